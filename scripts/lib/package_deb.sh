@@ -40,7 +40,7 @@ deb_control_field() { sed -n "s/^$1: //p" packaging/debian/control; }
 # years of the history (LICENSE names none).
 deb_copyright() {
   local first last years
-  first=$(git log --reverse --format=%cd --date=format:%Y 2>/dev/null | sed -n 1p)
+  first=$(git log --reverse --format=%cd --date=format:%Y 2>/dev/null | sed -n 1p || true)
   last=$(date -u -d "@$1" +%Y)
   years=${first:-$last}
   [ "$years" = "$last" ] || years="$years-$last"
