@@ -428,8 +428,19 @@ full_mask=$(sleeper_mask)
 if [ "$(nproc)" -lt 2 ]; then
   echo "deb: SKIPPED: the capability checks need two processors; this process may use one"
 else
-  check "the unit's capabilities ($unit_caps) are the two the engine needs" \
-    test "$unit_caps" = "+sys_nice,+sys_ptrace"
+  # The two for narrowing (the checks below show that each is needed); a
+  # further capability of the unit goes here with what the engine needs it
+  # for.
+  allowed_caps="+sys_nice +sys_ptrace"
+  only_needed_caps() {
+    local cap
+    for cap in ${unit_caps//,/ }; do
+      [[ " $allowed_caps " == *" $cap "* ]] || { echo "not explained: $cap"; return 1; }
+    done
+    [[ ",$unit_caps," == *,+sys_nice,* && ",$unit_caps," == *,+sys_ptrace,* ]]
+  }
+  check "the unit's capabilities ($unit_caps): the two for narrowing, nothing unexplained" \
+    only_needed_caps
   check "without CAP_SYS_PTRACE the engine cannot tell what another user's process runs" \
     leaves_with "$(without_cap +sys_ptrace)"
   check "without CAP_SYS_NICE it cannot narrow another user's process" \
