@@ -29,12 +29,17 @@ class KeyboardTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // A key that reached the menu bar instead of the list would open a
+    // menu and wait: the menu is closed after a while, and the test fails
+    // instead of hanging.
+    menuGuard_ = SetTimer(nullptr, 0, 3000, CloseMenu);
     // Activation hands the focus on into the rule list.
     SetForegroundWindow(MainWindow());
     SetFocus(MainWindow());
     PumpMessages();
   }
   void TearDown() override {
+    KillTimer(nullptr, menuGuard_);
     HoldShift(false);
     ShellTest::TearDown();
   }
@@ -59,6 +64,11 @@ class KeyboardTest : public ShellTest {
     PumpMessages();
     HoldShift(false);
   }
+
+ private:
+  static void CALLBACK CloseMenu(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+
+  UINT_PTR menuGuard_ = 0;
 };
 
 TEST_F(KeyboardTest, ActivationPutsTheFocusIntoTheRuleList) {
