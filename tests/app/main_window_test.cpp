@@ -361,9 +361,22 @@ TEST_F(MainWindowTest, TrayIconIsThereUntilRemoved) {
   EXPECT_FALSE(TrayIconExists(MainWindow()));
 }
 
+// Ids beside and between the window's own commands, and the dialog
+// buttons' ids: the default handling does nothing with them.
 TEST_F(MainWindowTest, UnknownCommandGoesToTheDefaultHandling) {
-  EXPECT_EQ(SendMessageW(MainWindow(), WM_COMMAND, 40099, 0), 0);
-  EXPECT_TRUE(IsWindow(MainWindow()));
+  Context().Engine->Stop();
+  AddRule({u"a.exe", 1, 0});
+  for (const UINT id : {0u, 1u, 2u, 40000u, 40004u, 40005u, 40006u, 40014u, 40099u}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(SendMessageW(MainWindow(), WM_COMMAND, id, 0), 0);
+    EXPECT_FALSE(PumpMessages()) << "the message loop was asked to end";
+    EXPECT_TRUE(IsWindowVisible(MainWindow()));
+    EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+    EXPECT_EQ(MenuState(ID_CYCLE_STOP), static_cast<UINT>(MFS_CHECKED));
+    EXPECT_EQ(Context().Engine->CheckPeriod.load(), CCPULimitThread::kStopPeriod);
+    EXPECT_EQ(Context().Engine->TakeWake(), 0);
+    EXPECT_EQ(RowCount(), 1);
+  }
 }
 
 // Pumps this thread's messages until `condition` holds (true) or `patience`
@@ -523,6 +536,7 @@ int TaskbarToolCount() {
 TEST_F(MainWindowTest, TrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
   NotifyIconRecorder recorder;
   const int toolsWithIcon = TaskbarToolCount();
+  ASSERT_GE(toolsWithIcon, 1) << "the taskbar's tooltip was not found";
   DropTrayIcon(MainWindow());
   ASSERT_FALSE(TrayIconExists(MainWindow()));
 
