@@ -583,9 +583,9 @@ TEST_F(TrayIconRetryTest, RetriesUntilTheShellTakesTheIcon) {
   ASSERT_TRUE(PumpUntil([&] { return TrayIconExists(MainWindow()); }));
   EXPECT_EQ(recorder_.Count(NIM_ADD), 3);
   ExpectFullRecord(recorder_.LastAdded(), MainWindow());
-  // Taken: no more attempts.
-  const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-  PumpUntil([&] { return std::chrono::steady_clock::now() > quiet; });
+  // Taken: the retry timer is gone, so no more attempts come.
+  EXPECT_FALSE(KillTimer(MainWindow(), kTrayRetryTimer));
+  PumpMessages();
   EXPECT_EQ(recorder_.Count(NIM_ADD), 3);
 }
 
