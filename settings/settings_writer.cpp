@@ -158,11 +158,21 @@ bool ReplaceWhole(const std::u16string& path, const std::string& bytes) {
     return kind == PathKind::kRegularFile ? WriteInPlace(target, bytes)
                                           : WriteNewFile(target, bytes);
   }
-  if (!WriteFlushClose(file, bytes) || !ReplaceFilePath(temporary.c_str(), target.c_str())) {
+  if (!WriteFlushClose(file, bytes)) {
     DeleteFilePath(temporary.c_str());
     return false;
   }
-  return true;
+  switch (ReplaceFilePath(temporary.c_str(), target.c_str())) {
+    case Replacement::kReplaced:
+      return true;
+    case Replacement::kTargetKept:
+      DeleteFilePath(temporary.c_str());
+      return false;
+    case Replacement::kBothKept:
+      // The new text may be the only copy of these rules left on disk.
+      return false;
+  }
+  return false;
 }
 
 // The first bytes of the file, which tell the encoding it is read in; empty

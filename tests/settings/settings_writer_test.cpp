@@ -230,6 +230,26 @@ TEST_F(SettingsWriterTest, LeavesOtherFilesBesideTheTargetAlone) {
   EXPECT_EQ(Files().size(), 2u);
 }
 
+// With every name for a side file taken by someone else's file, the target
+// is written in place (or made directly), and none of those files changes.
+TEST_F(SettingsWriterTest, EverySideFileNameTakenWritesInPlaceAndLeavesThemAlone) {
+  std::vector<std::string> taken = {"out.ini.save.tmp"};
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    taken.push_back(std::string("out.ini.save") + digit + ".tmp");
+  }
+  for (const std::string& name : taken) WriteBytes(dir_.dir() / name, "someone else's " + name);
+  doc_.SetString(u"s", u"k", u"v");
+  ASSERT_EQ(Save(), 1);  // no file yet: made directly
+  EXPECT_EQ(Written(), "[s]\r\nk=v\r\n\r\n");
+  doc_.SetString(u"s", u"k", u"w");
+  ASSERT_EQ(Save(), 1);  // an existing file: written in place
+  EXPECT_EQ(Written(), "[s]\r\nk=w\r\n\r\n");
+  for (const std::string& name : taken) {
+    EXPECT_EQ(ReadBytes(dir_.dir() / name), "someone else's " + name);
+  }
+  EXPECT_EQ(Files().size(), taken.size() + 1);
+}
+
 TEST_F(SettingsWriterTest, UnwritablePlacesFail) {
   doc_.SetString(u"s", u"k", u"v");
   EXPECT_EQ(doc_.SaveFile(dir_.Path(u"missing/out.ini").c_str(), nullptr, 1), 0);
