@@ -131,7 +131,7 @@ TEST(ProcessConnectorFallbackTest, OutsideTheInitialNamespacesStartSaysWhy) {
   if (!attempt.ran) GTEST_SKIP() << "cannot make a user and network namespace here";
   EXPECT_FALSE(attempt.started);
   EXPECT_FALSE(attempt.why.empty());
-  EXPECT_EQ(attempt.why.find(';'), std::string::npos) << attempt.why;
+  EXPECT_EQ(attempt.why.find_first_of(";()"), std::string::npos) << attempt.why;
 }
 
 }  // namespace
