@@ -141,7 +141,12 @@ class CCli {
   }
 
  private:
-  static std::u16string Quoted(std::u16string_view text) { return u"\"" + TextField(text) + u"\""; }
+  static std::u16string Quoted(std::u16string_view text) {
+    std::u16string quoted = u"\"";
+    quoted += TextField(text);
+    quoted += u'"';
+    return quoted;
+  }
 
   int Usage(std::u16string_view fault) {
     console_.Error(std::u16string(kProgram) + u": " + std::u16string(fault) + u"; " +
