@@ -155,7 +155,9 @@ class CProcessConnector final : public IProcessStarts {
   bool Subscribe(std::u16string& why) {
     token_ = static_cast<std::uint32_t>(getpid()) << 8;
     if (!Request(connector::ListenOp::kListen, 0)) {
-      why = Because("the process connector cannot be asked", errno);
+      // The connector lives in the initial network namespace alone.
+      why = errno == ECONNREFUSED ? u"the process connector is not in this network namespace"
+                                  : Because("the process connector cannot be asked", errno);
       return false;
     }
     const std::optional<std::uint32_t> error = AwaitAnswer(token_ + 1);
