@@ -41,6 +41,7 @@ std::wstring HeaderText(HWND listView, int column) {
 using InterfaceLanguageTest = ShellTest;
 
 TEST_F(InterfaceLanguageTest, ChoosesTheResourcesOfTheInterfaceLanguage) {
+  ExpectTheLocalesLanguage();
   EXPECT_EQ(InterfaceLanguage(), ProcessLanguage());
   EXPECT_EQ(MenuText(MainMenu(), 0), JapaneseInterface() ? L"ファイル(&F)" : L"&File");
 }

@@ -57,6 +57,18 @@ inline const std::vector<InterfaceText>& InterfaceTexts() {
 // True when this process runs with a Japanese interface language.
 inline bool JapaneseInterface() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_JAPANESE; }
 
+// Under Wine the test runs in the locale TARROWIN_WINE_LANG names
+// (scripts/lib/wine.sh), which decides the interface language: a run meant
+// for English that came up in Japanese, or the other way round, fails here
+// instead of passing in the other language.
+inline void ExpectTheLocalesLanguage() {
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) return;
+  wchar_t locale[64] = {};
+  if (GetEnvironmentVariableW(L"TARROWIN_WINE_LANG", locale, 64) == 0) return;
+  EXPECT_EQ(JapaneseInterface(), std::wstring(locale).starts_with(L"ja_"))
+      << "locale " << ::testing::PrintToString(std::wstring(locale));
+}
+
 // Text `id` as the interface of this process's language shows it.
 inline std::wstring Expected(UINT id) {
   for (const InterfaceText& text : InterfaceTexts()) {

@@ -129,6 +129,7 @@ TEST(ProgramSettingsTest, NamesInEveryScriptAreSavedWhole) {
 // Open, the editor's refusal, minimize to the tray, restore and exit from
 // it: the same behaviour, in the interface language's words.
 TEST(ProgramInterfaceTest, OpenEditorAndTrayBehaveAlike) {
+  ExpectTheLocalesLanguage();
   Folder folder;
   const std::wstring rules = folder.File(L"rules.ini");
   ASSERT_TRUE(WriteFileBytes(
