@@ -136,19 +136,26 @@ TEST(ProgramTest, ClosingTheWindowEndsWithExitCodeZeroAndRemovesTheTrayIcon) {
   EXPECT_EQ(CountMainWindows(), 0);
 }
 
+// Waits for the started program's window and tray icon, then opens the
+// rule editor from the menu; `window` and `editor` receive the two.
+void OpenRuleEditorIn(const Program& program, HWND* window, HWND* editor) {
+  ASSERT_TRUE(program.started());
+  *window = program.WaitForMainWindow();
+  ASSERT_NE(*window, nullptr);
+  ASSERT_TRUE(PollUntil([&] { return TrayIconExists(*window); })) << "no tray icon";
+  PostMessageW(*window, WM_COMMAND, ID_ITEM_ADD, 0);
+  ASSERT_TRUE(PollUntil(
+      [&] { return (*editor = OwnedDialog(*window, L"CPU制限プログラムの追加")) != nullptr; }));
+}
+
 // With the rule editor open, a click on the tray icon shows the window but
 // leaves it disabled, and "終了(&X)" from the tray menu still ends the
 // program with exit code 0, its tray icon removed.
 TEST(ProgramTest, WithADialogOpenTheTrayRestoresDisabledAndExitsCleanly) {
   Program program(ProgramPath());
-  ASSERT_TRUE(program.started());
-  HWND window = program.WaitForMainWindow();
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(PollUntil([&] { return TrayIconExists(window); })) << "no tray icon";
-  PostMessageW(window, WM_COMMAND, ID_ITEM_ADD, 0);
+  HWND window = nullptr;
   HWND editor = nullptr;
-  ASSERT_TRUE(PollUntil(
-      [&] { return (editor = OwnedDialog(window, L"CPU制限プログラムの追加")) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(OpenRuleEditorIn(program, &window, &editor));
 
   ForegroundThief thief;
   ASSERT_TRUE(PollUntil([&] { return GetForegroundWindow() == thief.window(); }));
@@ -184,13 +191,9 @@ class ProgramEndTest : public ::testing::TestWithParam<EndCase> {};
 TEST_P(ProgramEndTest, WithADialogOpenEndsWithExitCodeZeroAndNoTrayIcon) {
   const EndCase& c = GetParam();
   Program program(ProgramPath());
-  ASSERT_TRUE(program.started());
-  HWND window = program.WaitForMainWindow();
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(PollUntil([&] { return TrayIconExists(window); })) << "no tray icon";
-  PostMessageW(window, WM_COMMAND, ID_ITEM_ADD, 0);
-  ASSERT_TRUE(
-      PollUntil([&] { return OwnedDialog(window, L"CPU制限プログラムの追加") != nullptr; }));
+  HWND window = nullptr;
+  HWND editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenRuleEditorIn(program, &window, &editor));
 
   DWORD_PTR answer = 0;
   if (c.query != 0) {
