@@ -225,13 +225,16 @@ TEST_F(CliProcessesTest, RunNarrowsLaterChildrenReloadsOnHangupAndEndsOnTerm) {
     }
     sched_setaffinity(thread, sizeof(set), &set);
   }
+  // A pass may land while the threads are being widened and narrow only
+  // some of them: wait until every thread is inside again, then for the
+  // line that the narrowing wrote.
+  EXPECT_TRUE(PollUntil([&] { return AllThreadsOn(child_.pid(), highest_); }, kPatience));
   EXPECT_TRUE(PollUntil(
       [&] {
         const std::vector<std::string> lines = Lines(cli.Out());
-        return std::count(lines.begin(), lines.end(), ChangeLine(child_, highest_)) == 2;
+        return std::count(lines.begin(), lines.end(), ChangeLine(child_, highest_)) >= 2;
       },
       kPatience));
-  EXPECT_TRUE(AllThreadsOn(child_.pid(), highest_));
 
   ASSERT_TRUE(cli.Signal(SIGTERM));
   EXPECT_EQ(cli.WaitForExit(), 0);
