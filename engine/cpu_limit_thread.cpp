@@ -187,6 +187,11 @@ void CCPULimitThread::EnforcePass() {
   // kept stale first.
   notices_.Take(batch_);
   Absorb(batch_);
+  if (batch_.Stale || !tracks_ids_) passes_on_notices_ = 0;
+  if (tracks_ids_ && ++passes_on_notices_ > kNoticedPathPasses) {
+    known_.Clear();
+    passes_on_notices_ = 1;
+  }
   known_.BeginPass();
   char16_t buffer[kPathCapacity];
   ProcessId id = 0;
