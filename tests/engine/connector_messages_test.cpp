@@ -15,11 +15,13 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// Grown, then copied into, and every message reserved whole up front: GCC 12
+// at -O3 mistakes the growth of a small vector for an overflow.
 template <typename T>
 void Put(Bytes& bytes, T value) {
-  unsigned char raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(value));
-  bytes.insert(bytes.end(), raw, raw + sizeof(raw));
+  const std::size_t at = bytes.size();
+  bytes.resize(at + sizeof(value));
+  std::memcpy(bytes.data() + at, &value, sizeof(value));
 }
 
 template <typename T>
@@ -46,6 +48,7 @@ Bytes ConnectorMessage(const Bytes& data, std::uint32_t ack = 1,
                        std::optional<std::uint16_t> length = std::nullopt,
                        std::uint32_t index = kIndexProc) {
   Bytes message;
+  message.reserve(20 + data.size());
   Put<std::uint32_t>(message, index);
   Put<std::uint32_t>(message, kValueProc);
   Put<std::uint32_t>(message, 77);  // seq: the kernel's own count
@@ -61,6 +64,7 @@ Bytes ConnectorMessage(const Bytes& data, std::uint32_t ack = 1,
 Bytes Netlink(const Bytes& payload, std::uint16_t type = kNetlinkDone,
               std::optional<std::uint32_t> length = std::nullopt) {
   Bytes message;
+  message.reserve(16 + payload.size() + 3);
   Put<std::uint32_t>(message, length.value_or(static_cast<std::uint32_t>(16 + payload.size())));
   Put<std::uint16_t>(message, type);
   Put<std::uint16_t>(message, 0);
