@@ -15,13 +15,20 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// Grown, then copied into, and every message reserved whole up front: GCC 12
-// at -O3 mistakes the growth of a small vector for an overflow.
 template <typename T>
 void Put(Bytes& bytes, T value) {
   const std::size_t at = bytes.size();
   bytes.resize(at + sizeof(value));
   std::memcpy(bytes.data() + at, &value, sizeof(value));
+}
+
+// Appended with resize and memcpy: vector::insert of a range trips false
+// bounds warnings of MinGW's GCC 12 in optimised builds.
+void PutAll(Bytes& bytes, const Bytes& more) {
+  if (more.empty()) return;
+  const std::size_t at = bytes.size();
+  bytes.resize(at + more.size());
+  std::memcpy(bytes.data() + at, more.data(), more.size());
 }
 
 template <typename T>
@@ -48,14 +55,13 @@ Bytes ConnectorMessage(const Bytes& data, std::uint32_t ack = 1,
                        std::optional<std::uint16_t> length = std::nullopt,
                        std::uint32_t index = kIndexProc) {
   Bytes message;
-  message.reserve(20 + data.size());
   Put<std::uint32_t>(message, index);
   Put<std::uint32_t>(message, kValueProc);
   Put<std::uint32_t>(message, 77);  // seq: the kernel's own count
   Put<std::uint32_t>(message, ack);
   Put<std::uint16_t>(message, length.value_or(static_cast<std::uint16_t>(data.size())));
   Put<std::uint16_t>(message, 0);
-  message.insert(message.end(), data.begin(), data.end());
+  PutAll(message, data);
   return message;
 }
 
@@ -64,13 +70,12 @@ Bytes ConnectorMessage(const Bytes& data, std::uint32_t ack = 1,
 Bytes Netlink(const Bytes& payload, std::uint16_t type = kNetlinkDone,
               std::optional<std::uint32_t> length = std::nullopt) {
   Bytes message;
-  message.reserve(16 + payload.size() + 3);
   Put<std::uint32_t>(message, length.value_or(static_cast<std::uint32_t>(16 + payload.size())));
   Put<std::uint16_t>(message, type);
   Put<std::uint16_t>(message, 0);
   Put<std::uint32_t>(message, 0);
   Put<std::uint32_t>(message, 0);
-  message.insert(message.end(), payload.begin(), payload.end());
+  PutAll(message, payload);
   message.resize((message.size() + 3) & ~std::size_t{3}, 0);
   return message;
 }
@@ -91,7 +96,7 @@ Bytes Prefix(const Bytes& bytes, std::size_t length) {
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const Bytes& part : parts) PutAll(all, part);
   return all;
 }
 
