@@ -30,6 +30,7 @@
 #include "engine/mersenne_twister.h"
 #include "engine/process_source.h"
 #include "engine/process_starts.h"
+#include "engine/processor_set.h"
 #include "engine/start_notices.h"
 #include "engine/thread.h"
 
@@ -39,8 +40,8 @@ namespace tarrowin {
 struct AffinityChange {
   ProcessId Process = 0;
   std::u16string_view Path;  // the path the rule matched; valid during the call
-  std::uint32_t OldMask = 0;
-  std::uint32_t NewMask = 0;
+  ProcessorSet OldMask;
+  ProcessorSet NewMask;
 };
 
 // Told of each change on the thread that runs the pass, while the rules
