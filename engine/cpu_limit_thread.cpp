@@ -187,6 +187,11 @@ void CCPULimitThread::EnforcePass() {
   // kept stale first.
   notices_.Take(batch_);
   Absorb(batch_);
+  if (batch_.Stale || !tracks_ids_) passes_on_notices_ = 0;
+  if (tracks_ids_ && ++passes_on_notices_ > kNoticedPathPasses) {
+    known_.Clear();
+    passes_on_notices_ = 1;
+  }
   known_.BeginPass();
   char16_t buffer[kPathCapacity];
   ProcessId id = 0;
@@ -230,14 +235,13 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
     const LimitRule& rule = rules_[index];
     if (!source.OpenAffinity(id)) continue;
     AffinityScope affinity(source);
-    std::uint32_t process_mask = 0;
-    std::uint32_t system_mask = 0;
+    ProcessMasks masks;
     // Masks that cannot be read give no basis for a decision.
-    if (!source.ReadMasks(&process_mask, &system_mask)) continue;
+    if (!source.ReadMasks(&masks)) continue;
     const auto mask =
-        DecideAffinity(rule.CPUCount, rule.CPUMask, process_mask, system_mask, generator_);
+        DecideAffinity(rule.CPUCount, rule.CPUMask, masks.Process, masks.System, generator_);
     if (mask && source.SetMask(*mask) && change_handler_) {
-      change_handler_({id, process.Path, process_mask, *mask});
+      change_handler_({id, process.Path, masks.Process, *mask});
     }
   }
 }

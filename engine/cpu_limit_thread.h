@@ -30,6 +30,7 @@
 #include "engine/mersenne_twister.h"
 #include "engine/process_source.h"
 #include "engine/process_starts.h"
+#include "engine/processor_set.h"
 #include "engine/start_notices.h"
 #include "engine/thread.h"
 
@@ -39,8 +40,8 @@ namespace tarrowin {
 struct AffinityChange {
   ProcessId Process = 0;
   std::u16string_view Path;  // the path the rule matched; valid during the call
-  std::uint32_t OldMask = 0;
-  std::uint32_t NewMask = 0;
+  ProcessorSet OldMask;
+  ProcessorSet NewMask;
 };
 
 // Told of each change on the thread that runs the pass, while the rules
@@ -64,6 +65,11 @@ class CCPULimitThread : public CThread {
   static constexpr std::int32_t kStopPeriod = -1;  // wait without a time limit
   // Path buffer of one pass, in UTF-16 units; longer paths are cut.
   static constexpr std::size_t kPathCapacity = 2048;
+  // Passes after which what was kept on the strength of notices is read
+  // again all the same: the kernel drops a notice without a word when it
+  // is short of memory, and a program that ran unheard would otherwise
+  // keep an earlier program's path (a minute of the normal cycle).
+  static constexpr int kNoticedPathPasses = 120;
 
   // Watches the system's processes and listens for their starts, with the
   // generator seeded from the tick count. Does not start the thread.
@@ -148,6 +154,7 @@ class CCPULimitThread : public CThread {
   CMersenneTwister generator_;  // used by the worker alone
   CKnownProcesses known_;       // used by passes alone, under RulesLock
   bool tracks_ids_ = false;     // under RulesLock: NoticeBatch::TracksIds
+  int passes_on_notices_ = 0;   // under RulesLock: since kept paths were read
   CStartNotices notices_{CheckPeriod};
   NoticeBatch batch_;                   // under RulesLock
   std::vector<ProcessNotice> started_;  // under RulesLock

@@ -52,21 +52,16 @@ constexpr std::string_view kHelp =
     "when the file cannot be used or an argument is wrong, 2 for a command\n"
     "line of the wrong shape.";
 
-struct Masks {
-  std::uint32_t process = 0;
-  std::uint32_t system = 0;
-};
-
-std::optional<Masks> ReadMasksOf(IProcessSource& source, ProcessId id) {
+std::optional<ProcessMasks> ReadMasksOf(IProcessSource& source, ProcessId id) {
   if (!source.OpenAffinity(id)) return std::nullopt;
-  Masks masks;
-  const int read = source.ReadMasks(&masks.process, &masks.system);
+  ProcessMasks masks;
+  const int read = source.ReadMasks(&masks);
   source.CloseAffinity();
   if (!read) return std::nullopt;
   return masks;
 }
 
-std::u16string NextText(AffinityAction action, const LimitRule& rule, std::uint32_t system) {
+std::u16string NextText(AffinityAction action, const LimitRule& rule, const ProcessorSet& system) {
   switch (action) {
     case AffinityAction::kLeave:
       break;
@@ -80,16 +75,21 @@ std::u16string NextText(AffinityAction action, const LimitRule& rule, std::uint3
 }
 
 // The lowest or the highest `count` processors of `system`.
-std::uint32_t LowestProcessors(std::uint32_t system, int count) {
-  std::uint32_t mask = 0;
-  for (int bit = 0; bit < 32 && CountBits(mask) < count; ++bit) mask |= system & (1u << bit);
-  return mask;
+ProcessorSet LowestProcessors(const ProcessorSet& system, int count) {
+  ProcessorSet chosen;
+  for (int cpu = system.Next(0); cpu >= 0 && CountBits(chosen) < count;
+       cpu = system.Next(cpu + 1)) {
+    chosen.Add(cpu);
+  }
+  return chosen;
 }
 
-std::uint32_t HighestProcessors(std::uint32_t system, int count) {
-  std::uint32_t mask = 0;
-  for (int bit = 31; bit >= 0 && CountBits(mask) < count; --bit) mask |= system & (1u << bit);
-  return mask;
+ProcessorSet HighestProcessors(const ProcessorSet& system, int count) {
+  ProcessorSet chosen;
+  for (int cpu = system.Highest(); cpu >= 0 && CountBits(chosen) < count; --cpu) {
+    if (system.Has(cpu)) chosen.Add(cpu);
+  }
+  return chosen;
 }
 
 // What the earlier rules of a pass leave to the next rule for the same
@@ -98,10 +98,11 @@ std::uint32_t HighestProcessors(std::uint32_t system, int count) {
 // mask: the outcome of all draws but one.
 class EarlierRules {
  public:
-  std::uint32_t MaskFor(const LimitRule& rule, std::uint32_t current, std::uint32_t system) const {
+  ProcessorSet MaskFor(const LimitRule& rule, const ProcessorSet& current,
+                       const ProcessorSet& system) const {
     if (drawn_ == 0) return mask_.value_or(current);
-    const std::uint32_t lowest = LowestProcessors(system, drawn_);
-    return lowest != rule.CPUMask ? lowest : HighestProcessors(system, drawn_);
+    const ProcessorSet lowest = LowestProcessors(system, drawn_);
+    return lowest != ProcessorSet(rule.CPUMask) ? lowest : HighestProcessors(system, drawn_);
   }
 
   void After(AffinityAction action, const LimitRule& rule) {
@@ -114,7 +115,7 @@ class EarlierRules {
   }
 
  private:
-  std::optional<std::uint32_t> mask_;
+  std::optional<ProcessorSet> mask_;
   int drawn_ = 0;
 };
 
@@ -174,7 +175,7 @@ class CCli {
     const auto source = MakeSystemProcessSource();
     const auto masks = ReadMasksOf(*source, CurrentProcessId());
     if (!masks) return false;
-    system_count_ = CountBits(masks->system);
+    system_count_ = CountBits(masks->System);
     return true;
   }
 
@@ -227,14 +228,14 @@ class CCli {
         }
         const AffinityAction action =
             ClassifyAffinity(rule.CPUCount, rule.CPUMask,
-                             earlier.MaskFor(rule, masks->process, masks->system), masks->system);
-        console_.Out(Line({pid, path_field, MaskField(masks->process), MaskField(masks->system),
-                           position, name, NextText(action, rule, masks->system)}));
+                             earlier.MaskFor(rule, masks->Process, masks->System), masks->System);
+        console_.Out(Line({pid, path_field, MaskField(masks->Process), MaskField(masks->System),
+                           position, name, NextText(action, rule, masks->System)}));
         earlier.After(action, rule);
       }
       if (matched || !all) continue;
       if (const auto masks = ReadMasksOf(*source, id)) {
-        console_.Out(Line({pid, path_field, MaskField(masks->process), MaskField(masks->system),
+        console_.Out(Line({pid, path_field, MaskField(masks->Process), MaskField(masks->System),
                            u"-", u"-", u"-"}));
       } else {
         console_.Out(Line({pid, path_field, u"-", u"-", u"-", u"-", u"-"}));
