@@ -1,0 +1,27 @@
+// Processor classes from the ranks a system reports.
+#include "engine/processor_classes.h"
+
+#include <algorithm>
+
+namespace tarrowin {
+
+ProcessorClasses ClassesFromRanks(std::span<const ProcessorRank> ranks) {
+  if (ranks.empty()) return {};
+  const auto fastest = std::max_element(ranks.begin(), ranks.end(),
+                                        [](const ProcessorRank& a, const ProcessorRank& b) {
+                                          return a.Rank < b.Rank;
+                                        })
+                           ->Rank;
+  ProcessorClasses classes;
+  for (const ProcessorRank& rank : ranks) {
+    if (rank.Processor < 0 || rank.Processor >= 32) continue;
+    const std::uint32_t bit = 1u << rank.Processor;
+    (rank.Rank == fastest ? classes.Performance : classes.Efficiency) |= bit;
+  }
+  // A processor reported twice with different ranks is counted as the
+  // faster one.
+  classes.Efficiency &= ~classes.Performance;
+  return classes.Known() ? classes : ProcessorClasses{};
+}
+
+}  // namespace tarrowin
