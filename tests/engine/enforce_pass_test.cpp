@@ -148,7 +148,48 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"FullWidthLetters", u"C:\\ａｐｐ.exe", u"ＡＰＰ.exe", true}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
+// Patterns: a name holding `*` or `?`. One with a folder separator is
+// matched against the whole path, one without against the file name.
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, MatchTest,
+    ::testing::Values(
+        MatchCase{"FolderPattern", u"D:\\Games\\Lib\\x\\game.exe", u"D:\\Games\\*", true},
+        MatchCase{"FolderPatternOtherFolder", u"D:\\Tools\\game.exe", u"D:\\Games\\*", false},
+        MatchCase{"FolderPatternOtherCase", u"d:\\games\\lib\\GAME.EXE", u"D:\\Games\\*.exe", true},
+        MatchCase{"FolderPatternNeedsTheWholePath", u"D:\\Games\\game.exe", u"Games\\*", false},
+        MatchCase{"StarCrossesFolders", u"C:\\a\\b\\c\\tool.exe", u"C:\\*\\tool.exe", true},
+        MatchCase{"FolderInTheMiddle", u"E:\\x\\steamapps\\common\\g.exe", u"*\\steamapps\\*",
+                  true},
+        MatchCase{"SlashPatternBackslashPath", u"C:\\Build\\cl.exe", u"C:/Build/*", true},
+        MatchCase{"BackslashPatternSlashPath", u"/opt/build/cc1plus", u"\\opt\\build\\*", true},
+        MatchCase{"LinuxFolderPattern", u"/usr/lib/jvm/bin/java", u"/usr/lib/*/java", true},
+        MatchCase{"FileNamePrefix", u"C:\\Apps\\buildtool64.exe", u"build*", true},
+        MatchCase{"FileNamePrefixOtherCase", u"C:\\Apps\\BuildTool.exe", u"build*.EXE", true},
+        MatchCase{"FileNameOnlyNotFolders", u"C:\\build\\tool.exe", u"build*", false},
+        MatchCase{"FileNameSuffix", u"C:\\x\\compile-worker.exe", u"*-worker.exe", true},
+        MatchCase{"QuestionMarkIsOneCharacter", u"C:\\x\\app1.exe", u"app?.exe", true},
+        MatchCase{"QuestionMarkNotTwo", u"C:\\x\\app12.exe", u"app?.exe", false},
+        MatchCase{"QuestionMarkNotNone", u"C:\\x\\app.exe", u"app?.exe", false},
+        MatchCase{"QuestionMarkJapanese", u"C:\\ツール\\設定.exe", u"?定.EXE", true},
+        MatchCase{"StarAlone", u"C:\\x\\anything.exe", u"*", true},
+        MatchCase{"PatternMustFitToTheEnd", u"C:\\x\\tool.exe.bak", u"tool*.exe", false}),
+    [](const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
+
 // --- Passes ---
+
+TEST_F(EnforcePassTest, PatternsAreMatchedOncePerProcessForEachRuleList) {
+  source_->processes = {{.id = 1, .path = u"C:\\Games\\a.exe", .mask = 0xFF, .start_time = 10},
+                        {.id = 2, .path = u"C:\\Games\\b.exe", .mask = 0xFF, .start_time = 20},
+                        {.id = 3, .path = u"C:\\Tools\\c.exe", .mask = 0xFF, .start_time = 30}};
+  SetRules({{u"C:\\Games\\*", 2, 0x3}, {u"c.exe", 1, 0x4}});
+  for (int pass = 0; pass < 4; ++pass) Pass();
+  // The pattern and each path folded once; the literal name never.
+  EXPECT_EQ(source_->name_folds, 6);
+  EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{1, 0x3}, {2, 0x3}, {3, 0x4}}));
+  SetRules({{u"C:\\Games\\*", 2, 0x3}, {u"c.exe", 1, 0x4}});
+  Pass();
+  EXPECT_EQ(source_->name_folds, 12);
+}
 
 TEST_F(EnforcePassTest, RandomChoiceIsKeptOnTheNextPass) {
   source_->processes = {{.id = 5, .path = u"C:\\a.exe", .mask = 0xFF}};
