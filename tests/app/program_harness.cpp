@@ -26,6 +26,25 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
   return FALSE;
 }
 
+struct DialogSearch {
+  HWND owner;
+  const wchar_t* caption;
+  HWND found;
+};
+
+BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<DialogSearch*>(data);
+  wchar_t name[16] = {}, title[64] = {};
+  GetClassNameW(window, name, 16);
+  GetWindowTextW(window, title, 64);
+  if (GetWindow(window, GW_OWNER) != search.owner || std::wstring(name) != L"#32770" ||
+      std::wstring(title) != search.caption || !IsWindowVisible(window)) {
+    return TRUE;
+  }
+  search.found = window;
+  return FALSE;
+}
+
 // A path relative to this test program's folder, made full.
 std::wstring BesideThisProgram(const wchar_t* relative) {
   wchar_t self[MAX_PATH] = {};
@@ -68,6 +87,12 @@ bool IsMainWindow(HWND window) {
   wchar_t className[32] = {};
   GetClassNameW(window, className, 32);
   return std::wstring(className) == L"tarrowin";
+}
+
+HWND OwnedDialog(HWND owner, const wchar_t* caption) {
+  DialogSearch search{owner, caption, nullptr};
+  EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 Program::Program(const std::wstring& path, const std::wstring& arguments) {

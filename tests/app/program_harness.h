@@ -30,6 +30,9 @@ std::wstring HelperPath();
 // A window of the program's main window class.
 bool IsMainWindow(HWND window);
 
+// The visible dialog captioned `caption` that `owner` owns, or null.
+HWND OwnedDialog(HWND owner, const wchar_t* caption);
+
 // The program, started as a user starts it, with `arguments` after its
 // path; closed (and, failing that, ended) on destruction.
 class Program {

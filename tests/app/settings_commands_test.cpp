@@ -23,6 +23,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/files/temp_dir.h"
+#include "tests/settings/script_names.h"
 #include "tests/settings/settings_fixture.h"
 
 namespace tarrowin::testing {
@@ -31,6 +32,8 @@ namespace {
 using testing_files::ReadBytes;
 using testing_files::TempDir;
 using testing_files::WriteBytes;
+using testing_settings::NamesInEveryScript;
+using testing_settings::ScriptName;
 using testing_settings::TwoRulesFile;
 
 constexpr wchar_t kOpenCaption[] = L"設定ファイルを開く";
@@ -271,6 +274,41 @@ TEST_F(SettingsCommandTest, WhatIsSavedOpensAgain) {
   ASSERT_TRUE(Open(File(L"rules.ini")));
   EXPECT_EQ(Rules(), rules);
   EXPECT_EQ(RowCount(), 3);
+}
+
+// Names in any script and of the longest length are saved whole (as UTF-8
+// behind a byte-order mark where code page 932 lacks a character) and open
+// again as they were.
+TEST_F(SettingsCommandTest, EveryNameIsSavedWholeAndOpensAgain) {
+  std::vector<LimitRule> rules;
+  for (const ScriptName& name : NamesInEveryScript()) rules.push_back({name.name, 1, 0});
+  for (const LimitRule& rule : rules) AddRule(rule);
+  ASSERT_TRUE(Save(File(L"rules.ini")));
+  EXPECT_EQ(box_.text, L"保存が完了しました。");
+  EXPECT_TRUE(ReadBytes(File(L"rules.ini")).starts_with("\xEF\xBB\xBF"));
+
+  SendMessageW(ListView(), LVM_DELETEALLITEMS, 0, 0);
+  Context().MasterRules->clear();
+  ASSERT_TRUE(Open(File(L"rules.ini")));
+  EXPECT_EQ(box_.text, L"読み込みが完了しました。");
+  EXPECT_EQ(Rules(), rules);
+  ASSERT_EQ(RowCount(), static_cast<int>(rules.size()));
+  for (int row = 0; row < RowCount(); ++row) {
+    EXPECT_EQ(CellText(row, 0), reinterpret_cast<const wchar_t*>(rules[row].ProcessName.c_str()))
+        << row;
+  }
+}
+
+// A name no encoding can carry (a lone surrogate) is not written as
+// something else: the save fails and the file keeps its content.
+TEST_F(SettingsCommandTest, NameWithALoneSurrogateFailsTheSaveAndKeepsTheFile) {
+  WriteBytes(File(L"rules.ini"), "old");
+  AddRule({u"\uAC8C\uC784.exe", 1, 0});
+  AddRule({u"a\xD83D.exe", 1, 0});
+  ASSERT_TRUE(Save(File(L"rules.ini"), kErrorCaption));
+  EXPECT_EQ(box_.text, L"保存に失敗しました。");
+  EXPECT_TRUE(box_.errorIcon);
+  EXPECT_EQ(ReadBytes(File(L"rules.ini")), "old");
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ dist="$work/dist"
 package_dir() { if [ "$1" = "$version" ]; then echo "$dist"; else echo "$work/dist-$1"; fi; }
 for v in "$version" 0.0.0.3 0.1.0.0; do
   args=()
-  [ "$v" = "$version" ] || args=(--version "$v")
+  # The Debian package of the upgrades is tests/package/check_deb.sh's.
+  [ "$v" = "$version" ] || args=(--version "$v" --only windows)
   scripts/package --out "$(package_dir "$v")" "${args[@]}" >"$work/package.log" 2>&1 ||
     { cat "$work/package.log"; echo "packages: scripts/package failed"; exit 1; }
 done
@@ -115,14 +116,15 @@ lacks() { ! grep -q -e "$2" "$1"; }
 is_mit() { grep -q '^MIT License' "$1" && grep -q 'Copyright (c) The Tarrowin authors' "$1"; }
 sums_cover_packages() {
   (cd "$dist" && [ "$(grep -c "  tarrowin-$version-" SHA256SUMS)" = 4 ] &&
-    [ "$(wc -l <SHA256SUMS)" = 4 ] && sha256sum -c --quiet SHA256SUMS)
+    grep -q "  tarrowin-cli_${version}_[a-z0-9]*\.deb$" SHA256SUMS &&
+    [ "$(wc -l <SHA256SUMS)" = 5 ] && sha256sum -c --quiet SHA256SUMS)
 }
 check "README.txt: explains both logon scripts and the schtasks commands" explains_logon "$readme"
 check "README.txt: no start-up folder advice (English)" lacks "$readme" 'suits a start-up'
 check "README.txt: no start-up folder advice (Japanese)" lacks "$readme" 'スタートアップ向け'
 check "README.txt: no Markdown code marks" lacks "$readme" '`'
 check "LICENSE.txt: MIT, The Tarrowin authors" is_mit "$work/zip-win64/LICENSE.txt"
-check "SHA256SUMS: the four packages" sums_cover_packages
+check "SHA256SUMS: the four Windows packages and the Debian one" sums_cover_packages
 
 # --- Under Wine -------------------------------------------------------------
 
