@@ -61,13 +61,49 @@ AffinityAction ClassifyAffinity(std::int32_t cpu_count, std::uint32_t explicit_m
 std::optional<std::uint32_t> DecideAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
                                             std::uint32_t process_mask, std::uint32_t system_mask,
                                             IRandomGenerator& generator) {
-  switch (ClassifyAffinity(cpu_count, explicit_mask, process_mask, system_mask)) {
+  return DecideAffinity(cpu_count, explicit_mask, process_mask, system_mask, system_mask,
+                        generator);
+}
+
+std::uint32_t ChoosableProcessors(CoreClass core_class, const ProcessorClasses& classes,
+                                  std::uint32_t system_mask) {
+  if (core_class == CoreClass::kAny || !classes.Known()) return system_mask;
+  const std::uint32_t of_class =
+      (core_class == CoreClass::kEfficiency ? classes.Efficiency : classes.Performance) &
+      system_mask;
+  return of_class != 0 ? of_class : system_mask;
+}
+
+int ChosenCount(std::int32_t cpu_count, std::uint32_t choosable) {
+  const int available = CountBits(choosable);
+  return cpu_count < available ? cpu_count : available;
+}
+
+AffinityAction ClassifyAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
+                                std::uint32_t process_mask, std::uint32_t system_mask,
+                                std::uint32_t choosable) {
+  if (choosable == system_mask || explicit_mask != 0) {
+    return ClassifyAffinity(cpu_count, explicit_mask, process_mask, system_mask);
+  }
+  const int allowed = ChosenCount(cpu_count, choosable);
+  const int process_cores = CountBits(process_mask);
+  // Fewer than allowed: the table never widens.
+  if (process_cores < allowed) return AffinityAction::kLeave;
+  // Already that many, all of the class.
+  if (process_cores == allowed && (process_mask & ~choosable) == 0) return AffinityAction::kLeave;
+  return AffinityAction::kChooseCores;
+}
+
+std::optional<std::uint32_t> DecideAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
+                                            std::uint32_t process_mask, std::uint32_t system_mask,
+                                            std::uint32_t choosable, IRandomGenerator& generator) {
+  switch (ClassifyAffinity(cpu_count, explicit_mask, process_mask, system_mask, choosable)) {
     case AffinityAction::kLeave:
       break;
     case AffinityAction::kSetExplicitMask:
       return explicit_mask;
     case AffinityAction::kChooseCores:
-      return ChooseCores(system_mask, cpu_count, generator);
+      return ChooseCores(choosable, ChosenCount(cpu_count, choosable), generator);
   }
   return std::nullopt;
 }

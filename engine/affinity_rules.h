@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/limit_rule.h"
+#include "engine/processor_classes.h"
 #include "engine/random_generator.h"
 
 namespace tarrowin {
@@ -42,5 +44,30 @@ AffinityAction ClassifyAffinity(std::int32_t cpu_count, std::uint32_t explicit_m
 std::optional<std::uint32_t> DecideAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
                                             std::uint32_t process_mask, std::uint32_t system_mask,
                                             IRandomGenerator& generator);
+
+// The processors of `system_mask` that a random choice for a rule of
+// `core_class` may take: those of its class on a machine with `classes`,
+// else (no class, no classes, or none of the class on this system) all.
+std::uint32_t ChoosableProcessors(CoreClass core_class, const ProcessorClasses& classes,
+                                  std::uint32_t system_mask);
+
+// How many processors a random choice of a rule with `cpu_count` takes from
+// `choosable`: the count, at most as many as there are.
+int ChosenCount(std::int32_t cpu_count, std::uint32_t choosable);
+
+// The decision table for a rule whose random choice takes only `choosable`
+// (ChoosableProcessors). Where that is the whole system, it is the table
+// above. Otherwise the rule allows ChosenCount processors of `choosable`:
+// a process with fewer is left alone, one with that many is left alone only
+// when they are all choosable, and any other gets that many of them, drawn
+// at random; so it never gets more processors than it had. An explicit mask
+// wins over the class as over the count: the table above decides, and only
+// its random choice is drawn from `choosable`.
+AffinityAction ClassifyAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
+                                std::uint32_t process_mask, std::uint32_t system_mask,
+                                std::uint32_t choosable);
+std::optional<std::uint32_t> DecideAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
+                                            std::uint32_t process_mask, std::uint32_t system_mask,
+                                            std::uint32_t choosable, IRandomGenerator& generator);
 
 }  // namespace tarrowin

@@ -37,7 +37,9 @@ class AffinityScope {
 
 }  // namespace
 
-CCPULimitThread::CCPULimitThread() : CCPULimitThread(MakeSystemProcessSource(), os::TickCount()) {}
+CCPULimitThread::CCPULimitThread() : CCPULimitThread(MakeSystemProcessSource(), os::TickCount()) {
+  classes_ = ReadSystemProcessorClasses();
+}
 
 CCPULimitThread::CCPULimitThread(std::unique_ptr<IProcessSource> source, std::uint32_t seed)
     : source_(std::move(source)) {
@@ -56,6 +58,16 @@ void CCPULimitThread::SetRules(std::span<const LimitRule> rules) {
   CLockGuard guard(RulesLock);
   rules_.swap(copy);
   ++rules_version_;  // the rules that name each process are found again
+}
+
+void CCPULimitThread::SetProcessorClasses(const ProcessorClasses& classes) {
+  CLockGuard guard(RulesLock);
+  classes_ = classes;
+}
+
+ProcessorClasses CCPULimitThread::Classes() {
+  CLockGuard guard(RulesLock);
+  return classes_;
 }
 
 void CCPULimitThread::SetChangeHandler(AffinityChangeHandler handler) {
@@ -126,8 +138,9 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
     std::uint32_t system_mask = 0;
     // Masks that cannot be read give no basis for a decision.
     if (!source.ReadMasks(&process_mask, &system_mask)) continue;
-    const auto mask =
-        DecideAffinity(rule.CPUCount, rule.CPUMask, process_mask, system_mask, generator_);
+    const std::uint32_t choosable = ChoosableProcessors(rule.CPUClass, classes_, system_mask);
+    const auto mask = DecideAffinity(rule.CPUCount, rule.CPUMask, process_mask, system_mask,
+                                     choosable, generator_);
     if (mask && source.SetMask(*mask) && change_handler_) {
       change_handler_({id, process.Path, process_mask, *mask});
     }

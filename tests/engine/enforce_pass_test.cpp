@@ -111,6 +111,121 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"HighProcessors", 0xFFFF0000u, 0xFFFF0000u, 3, 0, Outcome::kRandomChoice}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
 
+// --- Rules with a processor class ---
+
+// A hybrid machine: performance cores 0-3, efficiency cores 4-7.
+constexpr ProcessorClasses kHybrid{0x0F, 0xF0};
+
+struct ClassCase {
+  const char* name;
+  ProcessorClasses classes;
+  std::uint32_t system, process;
+  std::int32_t count;
+  std::uint32_t explicit_mask;
+  CoreClass core_class;
+  Outcome outcome;
+  // For a random choice: the processors it is drawn from and how many.
+  std::uint32_t drawn_from = 0;
+  int drawn = 0;
+  // Whether the next pass leaves what this one gave. An explicit mask that
+  // the system cannot take is drawn for again on every pass, as the table
+  // has it without classes.
+  bool kept = true;
+};
+
+class ClassDecisionTest : public EnforcePassTest,
+                          public ::testing::WithParamInterface<ClassCase> {};
+
+TEST_P(ClassDecisionTest, DrawsFromTheRulesClass) {
+  const ClassCase& c = GetParam();
+  engine_->SetProcessorClasses(c.classes);
+  source_->system_mask = c.system;
+  source_->processes = {{.id = 40, .path = u"C:\\Apps\\app.exe", .mask = c.process}};
+  SetRules({{u"app.exe", c.count, c.explicit_mask, c.core_class}});
+  Pass();
+  std::vector<MaskChange> expected;
+  if (c.outcome == Outcome::kExplicitMask) expected = {{40, c.explicit_mask}};
+  if (c.outcome == Outcome::kRandomChoice) {
+    expected = {{40, ChooseCores(c.drawn_from, c.drawn, reference_)}};
+    EXPECT_EQ(CountBits(expected[0].mask), c.drawn);
+    EXPECT_LE(c.drawn, CountBits(c.process)) << "never more processors than it had";
+  }
+  EXPECT_EQ(source_->changes, expected);
+  const std::uint32_t choosable = ChoosableProcessors(c.core_class, c.classes, c.system);
+  EXPECT_EQ(ClassifyAffinity(c.count, c.explicit_mask, c.process, c.system, choosable),
+            ActionOf(c.outcome));
+  source_->changes.clear();
+  Pass();
+  EXPECT_EQ(source_->changes.empty(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ClassDecisionTest,
+    ::testing::Values(ClassCase{"ChoiceInsideTheClass", kHybrid, 0xFF, 0xFF, 2, 0,
+                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 2},
+                      ClassCase{"PerformanceClass", kHybrid, 0xFF, 0xFF, 2, 0,
+                                CoreClass::kPerformance, Outcome::kRandomChoice, 0x0F, 2},
+                      ClassCase{"WrongClassRightCount", kHybrid, 0xFF, 0x03, 2, 0,
+                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 2},
+                      ClassCase{"PartlyWrongClassRightCount", kHybrid, 0xFF, 0x11, 2, 0,
+                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 2},
+                      ClassCase{"RightClassRightCount", kHybrid, 0xFF, 0x30, 2, 0,
+                                CoreClass::kEfficiency, Outcome::kLeave},
+                      ClassCase{"ClassSmallerThanTheCount", kHybrid, 0xFF, 0xFF, 6, 0,
+                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 4},
+                      ClassCase{"AlreadyOnTheWholeSmallerClass", kHybrid, 0xFF, 0xF0, 6, 0,
+                                CoreClass::kEfficiency, Outcome::kLeave},
+                      // The rule allows all processors, but only those of its class.
+                      ClassCase{"CountOfTheWholeSystem", kHybrid, 0xFF, 0xFF, 8, 0,
+                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 4},
+                      // Fewer processors than the rule allows: never widened, whatever
+                      // their class.
+                      ClassCase{"FewerThanAllowedOnTheWrongClass", kHybrid, 0xFF, 0x01, 2, 0,
+                                CoreClass::kEfficiency, Outcome::kLeave},
+                      ClassCase{"FewerThanTheClassAllows", kHybrid, 0xFF, 0x07, 6, 0,
+                                CoreClass::kEfficiency, Outcome::kLeave},
+                      ClassCase{"ExplicitMaskWinsOverTheClass", kHybrid, 0xFF, 0xFF, 2, 0x03,
+                                CoreClass::kEfficiency, Outcome::kExplicitMask},
+                      ClassCase{"ExplicitMaskOutsideTheSystemFallsBackToTheClass", kHybrid, 0xFF,
+                                0xFF, 2, 0x300, CoreClass::kEfficiency, Outcome::kRandomChoice,
+                                0xF0, 2, false},
+                      ClassCase{"NoClassesOnTheMachine",
+                                {},
+                                0xFF,
+                                0xFF,
+                                2,
+                                0,
+                                CoreClass::kEfficiency,
+                                Outcome::kRandomChoice,
+                                0xFF,
+                                2},
+                      ClassCase{"NoClassesRuleOfEveryProcessor",
+                                {},
+                                0xFF,
+                                0xFF,
+                                8,
+                                0,
+                                CoreClass::kEfficiency,
+                                Outcome::kLeave},
+                      ClassCase{"NoClassesWrongHalfRightCount",
+                                {},
+                                0xFF,
+                                0x03,
+                                2,
+                                0,
+                                CoreClass::kEfficiency,
+                                Outcome::kLeave},
+                      ClassCase{"RuleWithoutClassOnAHybridMachine", kHybrid, 0xFF, 0xFF, 2, 0,
+                                CoreClass::kAny, Outcome::kRandomChoice, 0xFF, 2},
+                      ClassCase{"RuleWithoutClassRightCountAnyProcessors", kHybrid, 0xFF, 0x03, 2,
+                                0, CoreClass::kAny, Outcome::kLeave},
+                      // None of the class is in the system the process may be given.
+                      ClassCase{"ClassAbsentFromTheSystem", kHybrid, 0x0F, 0x0F, 2, 0,
+                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0x0F, 2},
+                      ClassCase{"PartOfTheClassInTheSystem", kHybrid, 0x3F, 0x3F, 4, 0,
+                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0x30, 2}),
+    [](const ::testing::TestParamInfo<ClassCase>& info) { return info.param.name; });
+
 // --- Matching a rule's name against a process's path ---
 
 struct MatchCase {
