@@ -97,8 +97,11 @@ std::u16string ClassField(CoreClass core_class) {
 // The first line of a table whose rules have classes.
 std::u16string ClassesLine(const ProcessorClasses& classes) {
   if (!classes.Known()) return u"# processor classes: none; rules with a class use every processor";
-  return u"# processor classes: performance " + MaskField(classes.Performance) + u", efficiency " +
-         MaskField(classes.Efficiency);
+  std::u16string line = u"# processor classes: performance ";
+  line += MaskField(classes.Performance);
+  line += u", efficiency ";
+  line += MaskField(classes.Efficiency);
+  return line;
 }
 
 // The lowest or the highest `count` processors of `system`.
@@ -165,7 +168,14 @@ class CCli {
   }
 
  private:
-  static std::u16string Quoted(std::u16string_view text) { return u"\"" + TextField(text) + u"\""; }
+  // Appended piece by piece: "literal" + std::u16string trips a false
+  // -Wrestrict warning of GCC 12 in optimised builds.
+  static std::u16string Quoted(std::u16string_view text) {
+    std::u16string quoted = u"\"";
+    quoted += TextField(text);
+    quoted += u'"';
+    return quoted;
+  }
 
   int Usage(std::u16string_view fault) {
     console_.Error(std::u16string(kProgram) + u": " + std::u16string(fault) + u"; " +
