@@ -54,7 +54,7 @@ class IProcessStarts {
 
   // Starts listening: every process that starts from now on is told to
   // `sink` until Stop. False when the system will not tell; `why` then says
-  // why, in a few words for a person, without a semicolon.
+  // why, in a few words for a person, without a semicolon or parentheses.
   virtual bool Start(IProcessNoticeSink& sink, std::u16string& why) = 0;
   // Ends listening: the sink is not called once Stop returns. Never waits
   // long: a listener that does not end in time is left to end alone.

@@ -69,7 +69,7 @@ std::u16string Ascii(const char* text) { return std::u16string(text, text + std:
 
 // A reason with the system's own words for `error` (never a semicolon).
 std::u16string Because(const char* what, int error) {
-  std::u16string text = Ascii(what) + u" (" + Ascii(std::strerror(error)) + u")";
+  std::u16string text = Ascii(what) + u": " + Ascii(std::strerror(error));
   for (char16_t& c : text) {
     if (c == u';') c = u',';
   }
@@ -155,13 +155,15 @@ class CProcessConnector final : public IProcessStarts {
   bool Subscribe(std::u16string& why) {
     token_ = static_cast<std::uint32_t>(getpid()) << 8;
     if (!Request(connector::ListenOp::kListen, 0)) {
-      why = Because("the process connector cannot be asked", errno);
+      // The connector lives in the initial network namespace alone.
+      why = errno == ECONNREFUSED ? u"the process connector is not in this network namespace"
+                                  : Because("the process connector cannot be asked", errno);
       return false;
     }
     const std::optional<std::uint32_t> error = AwaitAnswer(token_ + 1);
     if (!error) {
       // The kernel ignores requests from other user or PID namespaces.
-      why = u"the process connector does not answer (not in the initial namespaces)";
+      why = u"the process connector does not answer outside the initial namespaces";
       return false;
     }
     if (*error != 0) {

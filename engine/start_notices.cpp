@@ -4,23 +4,17 @@
 namespace tarrowin {
 
 void CStartNotices::Open(bool tracks_ids) {
-  {
-    std::lock_guard lock(mutex_);
-    held_.clear();
-    lost_ = true;
-    tracks_ids_ = tracks_ids;
-  }
-  signal_.Set();
+  std::lock_guard lock(mutex_);
+  held_.clear();
+  stale_ = true;
+  tracks_ids_ = tracks_ids;
 }
 
 void CStartNotices::Close() {
-  {
-    std::lock_guard lock(mutex_);
-    held_.clear();
-    lost_ = true;
-    tracks_ids_ = false;
-  }
-  signal_.Set();
+  std::lock_guard lock(mutex_);
+  held_.clear();
+  stale_ = true;
+  tracks_ids_ = false;
 }
 
 void CStartNotices::Notice(const ProcessNotice& notice) {
@@ -58,6 +52,7 @@ void CStartNotices::Ended() {
 
 void CStartNotices::MarkLost() {
   held_.clear();
+  stale_ = true;
   lost_ = true;
 }
 
@@ -70,8 +65,10 @@ void CStartNotices::Take(NoticeBatch& batch) {
   // The emptied vector goes back to the listener's side: no allocation
   // while notices keep coming in bursts of like size.
   batch.Notices.swap(held_);
+  batch.Stale = stale_;
   batch.Lost = lost_;
   batch.TracksIds = tracks_ids_;
+  stale_ = false;
   lost_ = false;
 }
 

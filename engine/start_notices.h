@@ -19,8 +19,11 @@ namespace tarrowin {
 // What the worker takes at once.
 struct NoticeBatch {
   std::vector<ProcessNotice> Notices;  // in the order they came
-  // Notices were lost, or listening began or ended: whatever was kept on
+  // Listening began or ended, or notices were lost: whatever was kept on
   // the strength of notices may be stale.
+  bool Stale = false;
+  // Notices were lost, or listening ended by itself: processes may have
+  // started unheard, and a pass is due at once.
   bool Lost = false;
   // Whether, from now on, every new process of an id arrives as a notice
   // while none is lost (IProcessStarts::TellsEveryNewId of a listener that
@@ -39,7 +42,8 @@ class CStartNotices final : public IProcessNoticeSink {
   explicit CStartNotices(const std::atomic<std::int32_t>& period) : period_(period) {}
 
   // A listener begins (Open) or ends (Close): whatever was kept on the
-  // strength of earlier notices is stale.
+  // strength of earlier notices is stale. Neither wakes the worker, which
+  // takes the held notices before it uses anything kept.
   void Open(bool tracks_ids);
   void Close();
 
@@ -66,6 +70,7 @@ class CStartNotices final : public IProcessNoticeSink {
   std::mutex mutex_;
   // Guarded by mutex_.
   std::vector<ProcessNotice> held_;
+  bool stale_ = false;
   bool lost_ = false;
   bool tracks_ids_ = false;
 };

@@ -47,9 +47,8 @@ bool IsValidTrace(TRACEHANDLE handle) {
 
 std::u16string ErrorText(const char16_t* what, ULONG error) {
   std::u16string text = what;
-  text += u" (error ";
+  text += u": error ";
   for (const char c : std::to_string(error)) text += static_cast<char16_t>(c);
-  text += u')';
   return text;
 }
 

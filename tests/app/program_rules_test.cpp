@@ -22,7 +22,6 @@
 
 #include "app/resource.h"
 #include "tests/app/program_harness.h"
-#include "tests/settings/script_names.h"
 
 namespace tarrowin::testing {
 namespace {
@@ -37,67 +36,6 @@ long long MillisecondsSince(Clock::time_point start) {
 }
 
 std::string Narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }
-
-// A folder of its own under the temporary folder, with a blank (and, where
-// the ANSI code page has them, Japanese characters) in its name, so the
-// settings file's path must be quoted; or with the given start of its name.
-class Folder {
- public:
-  Folder() : Folder(GetACP() == 932 ? L"tarrowin 設定 " : L"tarrowin rules ") {}
-  explicit Folder(const std::wstring& prefix) {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    static int serial = 0;
-    path_ = std::wstring(temp) + prefix + std::to_wstring(GetCurrentProcessId()) + L"_" +
-            std::to_wstring(++serial);
-    EXPECT_TRUE(CreateDirectoryW(path_.c_str(), nullptr));
-  }
-  ~Folder() {
-    for (const std::wstring& file : files_) {
-      // A program that just ended may still hold its file for a moment.
-      PollUntil(
-          [&] { return DeleteFileW(file.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
-    }
-    RemoveDirectoryW(path_.c_str());
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  // Full path of `name` in the folder; the file is deleted with the folder.
-  std::wstring File(const std::wstring& name) {
-    files_.push_back(path_ + L"\\" + name);
-    return files_.back();
-  }
-
- private:
-  std::wstring path_;
-  std::vector<std::wstring> files_;
-};
-
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok =
-      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == bytes.size();
-}
-
-// The whole of a small file (also a Linux /proc file through Wine's Z:
-// drive, whose size reads as 0); nothing when it cannot be opened.
-std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-    bytes.append(buffer, read);
-  CloseHandle(file);
-  return bytes;
-}
 
 // Names of the entries of a folder, "." and ".." left out.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
@@ -215,12 +153,6 @@ std::string OneCoreRule(const std::wstring& helperName) {
          "\r\nCPUCount=1\r\nCPUMask=0x00000000\r\n\r\n";
 }
 
-// Rows of the rule list, read from outside.
-int RuleRows(HWND mainWindow) {
-  HWND list = GetDlgItem(FindWindowExW(mainWindow, nullptr, L"#32770", nullptr), IDC_RULE_LIST);
-  return list != nullptr ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : -1;
-}
-
 class ProgramRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -331,90 +263,6 @@ TEST(ProgramCommandLineTest, LoadsASettingsFileFromAFolderNoCodePageSpells) {
   HWND window = program.WaitForMainWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(PollUntil([&] { return RuleRows(window) == 1; })) << "the rules were not loaded";
-}
-
-std::string Utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                      nullptr, nullptr);
-  return bytes;
-}
-
-// The file the program saves for one enabled one-core rule per name, when a
-// name has a character that code page 932 lacks: UTF-8 behind a byte-order
-// mark, the layout as ever.
-std::string Utf8SettingsFile(const std::vector<std::wstring>& names) {
-  std::string bytes = "\xEF\xBB\xBF";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const bool quoted = names[i].find_first_of(L" \t") != std::wstring::npos;
-    bytes += "[tarrowin" + std::to_string(i + 1) + "]\r\nProcessName=";
-    if (quoted) bytes += '"';
-    bytes += Utf8(names[i]);
-    if (quoted) bytes += '"';
-    bytes += "\r\nCPUCount=1\r\nCPUMask=0x00000000\r\n\r\n";
-  }
-  return bytes;
-}
-
-// Chooses the save command of `window`'s menu, answers the chooser with
-// `path` and closes the message box that follows; its text.
-std::wstring SaveThroughTheMenu(HWND window, const std::wstring& path) {
-  PostMessageW(window, WM_COMMAND, ID_SAVE_SETTINGS, 0);
-  HWND chooser = nullptr;
-  EXPECT_TRUE(PollUntil(
-      [&] { return (chooser = OwnedDialog(window, L"設定ファイルを保存する")) != nullptr; }));
-  if (chooser == nullptr) return {};
-  SetDlgItemTextW(chooser, 1148, path.c_str());  // the file name
-  PostMessageW(chooser, WM_COMMAND, IDOK, 0);
-  HWND box = nullptr;
-  EXPECT_TRUE(PollUntil([&] {
-    box = OwnedDialog(window, L"処理完了");
-    if (box == nullptr) box = OwnedDialog(window, L"エラー");
-    return box != nullptr;
-  }));
-  if (box == nullptr) return {};
-  wchar_t text[256] = {};
-  GetDlgItemTextW(box, 65535, text, 256);
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(PollUntil([&] { return !IsWindow(box); }));
-  return text;
-}
-
-// The real program keeps every name whole: names in any script and of the
-// longest length load from a UTF-8 file and save back to the same bytes,
-// and so does a name typed into the rule editor.
-TEST(ProgramSettingsTest, NamesInEveryScriptAreSavedWhole) {
-  std::vector<std::wstring> names;
-  for (const testing_settings::ScriptName& name : testing_settings::NamesInEveryScript()) {
-    names.emplace_back(name.name.begin(), name.name.end());
-  }
-  Folder folder(L"tarrowin names ");
-  const std::wstring input = folder.File(L"in.ini");
-  ASSERT_TRUE(WriteFileBytes(input, Utf8SettingsFile(names)));
-  Program program(ProgramPath(), L"\"" + input + L"\" stop");
-  ASSERT_TRUE(program.started());
-  HWND window = program.WaitForMainWindow();
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(PollUntil([&] { return RuleRows(window) == static_cast<int>(names.size()); }));
-
-  const std::wstring saved = folder.File(L"saved.ini");
-  EXPECT_EQ(SaveThroughTheMenu(window, saved), L"保存が完了しました。");
-  EXPECT_EQ(ReadFileBytes(saved), Utf8SettingsFile(names));
-
-  names.push_back(L"C:\\Users\\M\u00FCller\\\uAC8C\uC784 \U0001F600.exe");
-  PostMessageW(window, WM_COMMAND, ID_ITEM_ADD, 0);
-  HWND editor = nullptr;
-  ASSERT_TRUE(PollUntil(
-      [&] { return (editor = OwnedDialog(window, L"CPU制限プログラムの追加")) != nullptr; }));
-  SetDlgItemTextW(editor, IDC_PROGRAM_NAME, names.back().c_str());
-  SetDlgItemTextW(editor, IDC_CORE_COUNT, L"1");
-  PostMessageW(editor, WM_COMMAND, IDC_ACCEPT, 0);
-  ASSERT_TRUE(PollUntil([&] { return RuleRows(window) == static_cast<int>(names.size()); }));
-  const std::wstring again = folder.File(L"again.ini");
-  EXPECT_EQ(SaveThroughTheMenu(window, again), L"保存が完了しました。");
-  EXPECT_EQ(ReadFileBytes(again), Utf8SettingsFile(names));
 }
 
 }  // namespace

@@ -220,12 +220,27 @@ TEST_F(SettingsCommandTest, OpenReplacesRowsMasterRulesAndEngineRules) {
   EXPECT_EQ(MenuState(ID_CYCLE_LONG), static_cast<UINT>(MFS_CHECKED));
 }
 
-TEST_F(SettingsCommandTest, OpenThatCannotReadSaysSoAndChangesNothing) {
+// A file that cannot be opened, and one that opens but whose content cannot
+// be read (too large for memory): both are a failed load, not an empty file.
+enum class Unreadable { kHeldWithoutSharing, kTooLarge };
+
+struct UnreadableCase {
+  const char* name;
+  Unreadable how;
+};
+
+class UnreadableOpenTest : public SettingsCommandTest,
+                           public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableOpenTest, OpenThatCannotReadSaysSoAndChangesNothing) {
   FakeEngine engine(Context(), {u"C:\\old\\old.exe"});
   AddRule({u"old.exe", 1, 0x1});
   WriteBytes(File(L"rules.ini"), TwoRulesFile());
-  {
+  if (GetParam().how == Unreadable::kHeldWithoutSharing) {
     ExclusiveLock lock(File(L"rules.ini"));
+    ASSERT_TRUE(Open(File(L"rules.ini"), kErrorCaption));
+  } else {
+    std::filesystem::resize_file(File(L"rules.ini"), std::uintmax_t{1} << 32);
     ASSERT_TRUE(Open(File(L"rules.ini"), kErrorCaption));
   }
   EXPECT_EQ(box_.text, L"読み込みに失敗しました。");
@@ -236,20 +251,13 @@ TEST_F(SettingsCommandTest, OpenThatCannotReadSaysSoAndChangesNothing) {
   EXPECT_EQ(engine.Pass(), (std::map<ProcessId, std::uint32_t>{{0, 0x1}}));
 }
 
-// The file opens but its content cannot be read (too large for memory):
-// that is a failed load, not an empty file.
-TEST_F(SettingsCommandTest, OpenWhoseContentCannotBeReadSaysSoAndChangesNothing) {
-  FakeEngine engine(Context(), {u"C:\\old\\old.exe"});
-  AddRule({u"old.exe", 1, 0x1});
-  WriteBytes(File(L"rules.ini"), TwoRulesFile());
-  std::filesystem::resize_file(File(L"rules.ini"), std::uintmax_t{1} << 32);
-  ASSERT_TRUE(Open(File(L"rules.ini"), kErrorCaption));
-  EXPECT_EQ(box_.text, L"読み込みに失敗しました。");
-  EXPECT_TRUE(box_.errorIcon);
-  EXPECT_EQ(Rules(), std::vector<LimitRule>({{u"old.exe", 1, 0x1}}));
-  EXPECT_EQ(RowCount(), 1);
-  EXPECT_EQ(engine.Pass(), (std::map<ProcessId, std::uint32_t>{{0, 0x1}}));
-}
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableOpenTest,
+                         ::testing::Values(UnreadableCase{"HeldWithoutSharing",
+                                                          Unreadable::kHeldWithoutSharing},
+                                           UnreadableCase{"TooLarge", Unreadable::kTooLarge}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(SettingsCommandTest, OpenWithoutACompleteSectionEmptiesTheRulesAndSaysDone) {
   FakeEngine engine(Context(), {u"C:\\old\\old.exe"});

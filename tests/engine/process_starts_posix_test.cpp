@@ -126,12 +126,20 @@ TEST(ProcessConnectorFallbackTest, WithoutCapNetAdminStartSaysSo) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
 }
 
+TEST(ProcessConnectorFallbackTest, InANetworkNamespaceOfItsOwnStartSaysSo) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a network namespace needs root";
+  const Attempt attempt = StartAfter([] { return unshare(CLONE_NEWNET) == 0; });
+  if (!attempt.ran) GTEST_SKIP() << "cannot make a network namespace here";
+  EXPECT_FALSE(attempt.started);
+  EXPECT_EQ(attempt.why, "the process connector is not in this network namespace");
+}
+
 TEST(ProcessConnectorFallbackTest, OutsideTheInitialNamespacesStartSaysWhy) {
   const Attempt attempt = StartAfter([] { return unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0; });
   if (!attempt.ran) GTEST_SKIP() << "cannot make a user and network namespace here";
   EXPECT_FALSE(attempt.started);
   EXPECT_FALSE(attempt.why.empty());
-  EXPECT_EQ(attempt.why.find(';'), std::string::npos) << attempt.why;
+  EXPECT_EQ(attempt.why.find_first_of(";()"), std::string::npos) << attempt.why;
 }
 
 }  // namespace

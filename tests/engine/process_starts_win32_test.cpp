@@ -46,7 +46,7 @@ TEST(SystemProcessStartsTest, StartsOrSaysWhyAndStopsAtOnce) {
       EXPECT_TRUE(sink.WaitFor(child.id(), NoticeKind::kStarted));
     } else {
       EXPECT_FALSE(why.empty());
-      EXPECT_EQ(why.find(u';'), std::u16string::npos);
+      EXPECT_EQ(why.find_first_of(u";()"), std::u16string::npos);
     }
     starts->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));

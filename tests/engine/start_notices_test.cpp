@@ -24,8 +24,10 @@ class StartNoticesTest : public ::testing::Test {
 
 TEST_F(StartNoticesTest, StartsWakeTheWorkerOutsideTheStopCycleOnly) {
   notices_.Open(true);
+  EXPECT_FALSE(Woken());
   notices_.Take(batch_);
-  EXPECT_TRUE(batch_.Lost);  // a listener that begins: nothing kept before holds
+  EXPECT_TRUE(batch_.Stale);  // a listener that begins: nothing kept before holds
+  EXPECT_FALSE(batch_.Lost);  // but no pass is due for it
   EXPECT_TRUE(batch_.TracksIds);
 
   notices_.Notice({7, 0, NoticeKind::kCreated});
@@ -37,6 +39,7 @@ TEST_F(StartNoticesTest, StartsWakeTheWorkerOutsideTheStopCycleOnly) {
   EXPECT_FALSE(Woken());
 
   notices_.Take(batch_);
+  EXPECT_FALSE(batch_.Stale);
   EXPECT_FALSE(batch_.Lost);
   ASSERT_EQ(batch_.Notices.size(), 3u);  // all held, in order, whatever woke
   EXPECT_EQ(batch_.Notices[0].Kind, NoticeKind::kCreated);
@@ -54,6 +57,7 @@ TEST_F(StartNoticesTest, LossAndEndWakeAndDropWhatIsHeld) {
   EXPECT_TRUE(Woken());
   notices_.Notice({2, 0, NoticeKind::kStarted});
   notices_.Take(batch_);
+  EXPECT_TRUE(batch_.Stale);
   EXPECT_TRUE(batch_.Lost);
   ASSERT_EQ(batch_.Notices.size(), 1u);  // the one after the loss
   EXPECT_EQ(batch_.Notices[0].Id, 2u);
@@ -62,15 +66,19 @@ TEST_F(StartNoticesTest, LossAndEndWakeAndDropWhatIsHeld) {
   notices_.Ended();
   EXPECT_TRUE(Woken());
   notices_.Take(batch_);
+  EXPECT_TRUE(batch_.Stale);
   EXPECT_TRUE(batch_.Lost);
   EXPECT_FALSE(batch_.TracksIds);
 }
 
 TEST_F(StartNoticesTest, CloseEndsTracking) {
   notices_.Open(true);
-  notices_.Close();
   notices_.Take(batch_);
-  EXPECT_TRUE(batch_.Lost);
+  notices_.Close();
+  EXPECT_FALSE(Woken());
+  notices_.Take(batch_);
+  EXPECT_TRUE(batch_.Stale);
+  EXPECT_FALSE(batch_.Lost);
   EXPECT_FALSE(batch_.TracksIds);
 }
 

@@ -14,7 +14,8 @@
 # - apt-get installs it: the programs run from /usr/bin, the manual pages
 #   are found, the service is not enabled, systemd-analyze verifies the
 #   installed unit and rates its exposure low, and the unit's capabilities
-#   are exactly those the engine needs to narrow another user's process;
+#   are exactly those the engine needs to narrow another user's process and
+#   to hear of processes as they start;
 # - an edited /etc/tarrowin.ini survives an upgrade to a newer version and
 #   a removal, and goes only on purge; removal leaves nothing else behind,
 #   purging nothing at all.
@@ -381,29 +382,46 @@ verifies() {
   [ "$rc" -eq 0 ] && [ -z "$out" ]
 }
 check "systemd-analyze verify: the installed unit, its program and its manual page" verifies
-# The example unit of before was rated 6.8; this one is 1.4 ("OK").
+# The example unit of before was rated 6.8; this one is 2.0 ("OK"): 1.4
+# with a network namespace of its own, no netlink and no CAP_NET_ADMIN,
+# which the process connector needs.
 check "systemd-analyze security: the unit's exposure is at most 2.0" \
   systemd-analyze security --offline=true --threshold=20 /usr/lib/systemd/system/tarrowin.service
 
-# The unit's capabilities, as setpriv's list: "+sys_nice,+sys_ptrace".
+# The unit's capabilities, as setpriv's list: "+sys_nice,+sys_ptrace,..."
 unit_caps=$(sed -n 's/^CapabilityBoundingSet=//p' /usr/lib/systemd/system/tarrowin.service |
   tr ' ' '\n' | sed -n 's/^CAP_\(.*\)/+\L\1/p' | paste -sd ',')
 # A process of another user (nobody), a program of its own name, and a
 # rule for it; the installed engine with only the unit's capabilities
 # (less one of them: without_cap), as root, without new privileges, in
-# mount, network and IPC namespaces of its own with a read-only root and a
-# /proc that shows only processes, as the unit runs it.
+# mount and IPC namespaces of its own with a read-only root and a /proc
+# that shows only processes, as the unit runs it.
 cp /bin/sleep "$work/tw-deb-sleeper"
 setpriv --reuid=65534 --regid=65534 --clear-groups "$work/tw-deb-sleeper" 600 &
 sleeper=$!
 printf '[tarrowin1]\nProcessName=%s\nCPUCount=1\nCPUMask=0x00000000\n' \
   "$work/tw-deb-sleeper" >"$work/sleeper.ini"
 sleeper_mask() { taskset -p "$sleeper" | sed 's/.*: //'; }
-sandboxed_once() {  # sandboxed_once CAPS
-  unshare -m -n -i --propagation private sh -c \
+sandboxed() {  # sandboxed CAPS COMMAND...
+  local caps=$1
+  shift
+  unshare -m -i --propagation private sh -c \
     'mount -t proc -o subset=pid proc /proc && mount -o remount,bind,ro / && exec "$@"' sh \
-    setpriv --bounding-set="-all,$1" --inh-caps=-all --no-new-privs \
-    /usr/bin/tarrowin-cli once "$work/sleeper.ini"
+    setpriv --bounding-set="-all,$caps" --inh-caps=-all --no-new-privs "$@"
+}
+sandboxed_once() {  # sandboxed_once CAPS
+  sandboxed "$1" /usr/bin/tarrowin-cli once "$work/sleeper.ini"
+}
+# What run's first line says of new processes, with CAPS: how it learns of
+# them. (A rule that names no running program: it narrows nothing.)
+printf '[tarrowin1]\nProcessName=tw-deb-none\nCPUCount=1\nCPUMask=0x00000000\n' \
+  >"$work/none.ini"
+hears_with() {  # hears_with CAPS EXPECTED
+  local line
+  line=$(sandboxed "$1" timeout -s TERM 2 /usr/bin/tarrowin-cli run "$work/none.ini" 2>&1 |
+    head -n 1 | sed -n 's/.*; \(new processes: [^;]*\);.*/\1/p')
+  echo "$line"
+  [ "$line" = "$2" ]
 }
 without_cap() { echo "$unit_caps" | tr ',' '\n' | grep -vx "$1" | paste -sd ','; }
 narrows_with() {
@@ -430,8 +448,9 @@ if [ "$(nproc)" -lt 2 ]; then
 else
   # The two for narrowing (the checks below show that each is needed); a
   # further capability of the unit goes here with what the engine needs it
-  # for.
-  allowed_caps="+sys_nice +sys_ptrace"
+  # for. CAP_NET_ADMIN: joining the process connector, which tells of each
+  # process as it starts (checked below too).
+  allowed_caps="+sys_nice +sys_ptrace +net_admin"
   only_needed_caps() {
     local cap
     for cap in ${unit_caps//,/ }; do
@@ -441,6 +460,11 @@ else
   }
   check "the unit's capabilities ($unit_caps): the two for narrowing, nothing unexplained" \
     only_needed_caps
+  check "with the unit's capabilities and sandbox run hears of new processes as they start" \
+    hears_with "$unit_caps" "new processes: process connector"
+  check "without CAP_NET_ADMIN it finds them by its passes, and says why" \
+    hears_with "$(without_cap +net_admin)" \
+    "new processes: every 500 ms (the process connector needs CAP_NET_ADMIN)"
   check "without CAP_SYS_PTRACE the engine cannot tell what another user's process runs" \
     leaves_with "$(without_cap +sys_ptrace)"
   check "without CAP_SYS_NICE it cannot narrow another user's process" \

@@ -49,7 +49,11 @@ constexpr std::string_view kHelp =
     "      runs a pass every 500 ms (normal, the default) or 2000 ms (long) and\n"
     "      prints each change as once does, until Ctrl+C, SIGINT or SIGTERM.\n"
     "      On Linux SIGHUP reads RULES again; a file that no longer loads keeps\n"
-    "      the rules in use.\n"
+    "      the rules in use. Where the system tells of each process as it\n"
+    "      starts, the rules are applied to it at once, not at the next pass:\n"
+    "      on Linux through the process connector (needs root or CAP_NET_ADMIN),\n"
+    "      on Windows through an event trace (needs an elevated prompt). The\n"
+    "      first line on standard error says which way new processes are found.\n"
     "\n"
     "RULES is read as Tarrowin reads it (also out of a .pcf archive named\n"
     "after a parent folder), and the core counts are cut to this machine's\n"
@@ -168,8 +172,6 @@ class CCli {
   }
 
  private:
-  // Appended piece by piece: "literal" + std::u16string trips a false
-  // -Wrestrict warning of GCC 12 in optimised builds.
   static std::u16string Quoted(std::u16string_view text) {
     std::u16string quoted = u"\"";
     quoted += TextField(text);
@@ -238,7 +240,10 @@ class CCli {
     const auto source = MakeSystemProcessSource();
     if (!source->TakeSnapshot()) return Fail(u"the running processes", u"cannot be listed");
     const auto out = [&](std::u16string line, CoreClass core_class, bool matched) {
-      if (with_classes) line += u"\t" + (matched ? ClassField(core_class) : u"-");
+      if (with_classes) {
+        line += u'\t';
+        line += matched ? ClassField(core_class) : u"-";
+      }
       console_.Out(line);
     };
     std::u16string header = u"PID\tPATH\tMASK\tSYSTEM\tRULE\tNAME\tNEXT";
@@ -323,10 +328,14 @@ class CCli {
     engine.SetChangeHandler(
         [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
     if (!engine.Start()) return Fail(u"the worker", u"cannot be started");
+    const std::u16string every =
+        u"every " + NumberField(static_cast<std::uint32_t>(period)) + u" ms";
+    const StartListening& listening = engine.Listening();
+    const std::u16string new_processes =
+        listening.Active ? listening.Description : every + u" (" + listening.Description + u")";
     console_.Error(std::u16string(kProgram) + u": " + TextField(path) + u": " +
-                   RuleCount(rules_.size()) + u", a pass every " +
-                   NumberField(static_cast<std::uint32_t>(period)) + u" ms; " +
-                   std::u16string(CControlRequests::Help()));
+                   RuleCount(rules_.size()) + u", a pass " + every + u"; new processes: " +
+                   new_processes + u"; " + std::u16string(CControlRequests::Help()));
     engine.SetCheckPeriod(period);  // wakes the worker: the first pass runs at once
     while (requests.Wait() == ControlRequest::kReload) Reload(path, engine);
     return Finish(0);  // the engine's end finishes a pass in progress and joins it

@@ -9,9 +9,11 @@
 //                 more than that share was never narrowed);
 //   Burst         starts N helpers as fast as possible: the same figures,
 //                 and the program's processor time meanwhile;
-//   SteadyPass    keeps about N processes running, none starting: the
+//   SteadyPass    keeps about N processes running and starts none: the
 //                 program's processor time per pass (and per second) of
-//                 the normal cycle.
+//                 the normal cycle, with the processes that others started
+//                 on the machine meanwhile (forks_per_s), which a listener
+//                 hears of. engine_system_pass_bench measures the pass alone.
 // Run as root (the process connector needs CAP_NET_ADMIN):
 //   build/bench/tools/cli/bench/cli_start_bench
 // TARROWIN_BENCH_CLI=PATH measures another build of tarrowin-cli.
@@ -100,6 +102,20 @@ std::int64_t CpuNs(pid_t pid) {
     if (fields >> ns) total += ns;
   }
   return total;
+}
+
+// Processes started on the machine since it booted (/proc/stat).
+std::int64_t ForksSoFar() {
+  std::istringstream stat(ReadFile("/proc/stat"));
+  std::string word;
+  while (stat >> word) {
+    if (word == "processes") {
+      std::int64_t forks = 0;
+      stat >> forks;
+      return forks;
+    }
+  }
+  return 0;
 }
 
 int RunningProcesses() {
@@ -312,7 +328,7 @@ void BM_Burst(benchmark::State& state) {
     const auto begin = Clock::now();
     int started = 0;
     for (int i = 0; i < processes; ++i) {
-      if (watchers.Start(workspace.child(), life, std::chrono::milliseconds(2), full)) ++started;
+      if (watchers.Start(workspace.child(), life, std::chrono::milliseconds(5), full)) ++started;
     }
     const auto spawned = Clock::now();
     const std::vector<double> latencies = watchers.Finish();
@@ -350,8 +366,11 @@ void BM_SteadyPass(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::seconds(2));  // past the first passes
       for (auto _ : state) {
         const std::int64_t before = CpuNs(cli.pid());
+        const std::int64_t forks_before = ForksSoFar();
         std::this_thread::sleep_for(span);
         const std::int64_t used = CpuNs(cli.pid()) - before;
+        state.counters["forks_per_s"] =
+            static_cast<double>(ForksSoFar() - forks_before) / static_cast<double>(span.count());
         const double passes =
             static_cast<double>(std::chrono::milliseconds(span).count()) / kNormalPeriodMs;
         state.counters["processes"] = RunningProcesses();
@@ -373,7 +392,7 @@ BENCHMARK(BM_StartLatency)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Burst)
     ->ArgNames({"processes", "life_ms"})
-    ->Args({1000, 200})
+    ->Args({1000, 1000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SteadyPass)
