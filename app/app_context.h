@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cpu_limit_thread.h"
+#include "engine/processor_classes.h"
 
 namespace tarrowin {
 
@@ -23,6 +24,8 @@ struct AppContext {
   HWND ListDialog = nullptr;
   int SystemCPUCount = 0;
   std::uint32_t SystemMask = 0;
+  // The machine's performance and efficiency cores; none on most machines.
+  ProcessorClasses Classes;
 };
 
 AppContext* CurrentAppContext();
