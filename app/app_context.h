@@ -22,6 +22,8 @@ struct AppContext {
   // change is followed by SetRules with the whole list.
   std::vector<LimitRule>* MasterRules = nullptr;
   HWND ListDialog = nullptr;
+  // The processors the engine may give, all of them (NormalizeRule clamps
+  // to this count), and the first 32 of them, which the mask dialog shows.
   int SystemCPUCount = 0;
   std::uint32_t SystemMask = 0;
   // The machine's performance and efficiency cores; none on most machines.

@@ -33,7 +33,7 @@ constexpr RECT kNote{5, 153, 5 + 175, 153 + 10};
 void ShowEfficiencyNote(HWND dialog, const ProcessorClasses& classes) {
   if (!classes.Known()) return;
   const std::u16string heading = ToUtf16(InterfaceText(IDS_EFFICIENCY_CORES));
-  const std::u16string note = EfficiencyCoresNote(classes.Efficiency, heading);
+  const std::u16string note = EfficiencyCoresNote(classes.Efficiency.Low32(), heading);
   if (note.empty()) return;
   RECT growth{0, 0, 0, kNoteGrowth};
   MapDialogRect(dialog, &growth);

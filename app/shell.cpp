@@ -31,9 +31,10 @@ int CShell::Start() {
   DWORD_PTR processMask = 0;
   DWORD_PTR systemMask = 0;
   GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);
-  // Only processors 0 to 31 are considered.
+  // Rules are clamped to all the processors the engine may give; the mask
+  // dialog shows the first 32 of them, as wide as a rule's explicit mask.
   context_.SystemMask = static_cast<std::uint32_t>(systemMask);
-  context_.SystemCPUCount = CountBits(context_.SystemMask);
+  context_.SystemCPUCount = CountBits(ProcessorSet(systemMask));
 
   // The client area is centred on the primary screen.
   const int left = GetSystemMetrics(SM_CXSCREEN) / 2 - kMainClientWidth / 2;

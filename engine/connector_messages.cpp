@@ -23,9 +23,9 @@ T Read(std::span<const unsigned char> bytes, std::size_t offset) {
 
 template <typename T>
 void Append(std::vector<unsigned char>& bytes, T value) {
-  unsigned char raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(value));
-  bytes.insert(bytes.end(), raw, raw + sizeof(raw));
+  const std::size_t at = bytes.size();
+  bytes.resize(at + sizeof(value));
+  std::memcpy(bytes.data() + at, &value, sizeof(value));
 }
 
 // One connector message of the process index: its event, if it is one the

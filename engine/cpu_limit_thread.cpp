@@ -242,15 +242,14 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
     const LimitRule& rule = rules_[index];
     if (!source.OpenAffinity(id)) continue;
     AffinityScope affinity(source);
-    std::uint32_t process_mask = 0;
-    std::uint32_t system_mask = 0;
+    ProcessMasks masks;
     // Masks that cannot be read give no basis for a decision.
-    if (!source.ReadMasks(&process_mask, &system_mask)) continue;
-    const std::uint32_t choosable = ChoosableProcessors(rule.CPUClass, classes_, system_mask);
-    const auto mask = DecideAffinity(rule.CPUCount, rule.CPUMask, process_mask, system_mask,
+    if (!source.ReadMasks(&masks)) continue;
+    const ProcessorSet choosable = ChoosableProcessors(rule.CPUClass, classes_, masks.System);
+    const auto mask = DecideAffinity(rule.CPUCount, rule.CPUMask, masks.Process, masks.System,
                                      choosable, generator_);
     if (mask && source.SetMask(*mask) && change_handler_) {
-      change_handler_({id, process.Path, process_mask, *mask});
+      change_handler_({id, process.Path, masks.Process, *mask});
     }
   }
 }

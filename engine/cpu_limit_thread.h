@@ -31,6 +31,7 @@
 #include "engine/process_source.h"
 #include "engine/process_starts.h"
 #include "engine/processor_classes.h"
+#include "engine/processor_set.h"
 #include "engine/start_notices.h"
 #include "engine/thread.h"
 
@@ -40,8 +41,8 @@ namespace tarrowin {
 struct AffinityChange {
   ProcessId Process = 0;
   std::u16string_view Path;  // the path the rule matched; valid during the call
-  std::uint32_t OldMask = 0;
-  std::uint32_t NewMask = 0;
+  ProcessorSet OldMask;
+  ProcessorSet NewMask;
 };
 
 // Told of each change on the thread that runs the pass, while the rules

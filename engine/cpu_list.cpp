@@ -1,6 +1,8 @@
 // CPU list parser.
 #include "engine/cpu_list.h"
 
+#include <cstdint>
+
 namespace tarrowin {
 namespace {
 
@@ -19,10 +21,10 @@ bool ReadNumber(std::string_view text, std::size_t& pos, std::uint32_t& value) {
 
 }  // namespace
 
-std::optional<std::uint32_t> ParseCpuList(std::string_view text) {
+std::optional<ProcessorSet> ParseCpuList(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
   if (text.empty()) return std::nullopt;
-  std::uint32_t mask = 0;
+  ProcessorSet processors;
   std::size_t pos = 0;
   for (;;) {
     std::uint32_t first = 0;
@@ -32,8 +34,9 @@ std::optional<std::uint32_t> ParseCpuList(std::string_view text) {
       ++pos;
       if (!ReadNumber(text, pos, last) || last < first) return std::nullopt;
     }
-    for (std::uint32_t cpu = first; cpu <= last && cpu < 32; ++cpu) mask |= 1u << cpu;
-    if (pos == text.size()) return mask;
+    if (last >= ProcessorSet::kCapacity) return std::nullopt;
+    for (std::uint32_t cpu = first; cpu <= last; ++cpu) processors.Add(static_cast<int>(cpu));
+    if (pos == text.size()) return processors;
     if (text[pos] != ',') return std::nullopt;
     ++pos;
   }

@@ -9,9 +9,17 @@
 #include <memory>
 #include <string>
 
+#include "engine/processor_set.h"
+
 namespace tarrowin {
 
 using ProcessId = std::uint32_t;
+
+// The affinity of a process as a pass judges it.
+struct ProcessMasks {
+  ProcessorSet Process;  // the processors the process may use now
+  ProcessorSet System;   // the processors the system has to give it
+};
 
 // Operations that return int give 1 for success, 0 for failure. One
 // snapshot and one affinity access are open at a time; a pass closes both
@@ -42,12 +50,13 @@ class IProcessSource {
   // denied or the process has ended. ReadMasks and SetMask work on the open
   // process until CloseAffinity.
   virtual int OpenAffinity(ProcessId id) = 0;
-  // The processors the process may use and those the system has, as 32-bit
-  // masks (processors 32 and above are left out).
-  virtual int ReadMasks(std::uint32_t* process_mask, std::uint32_t* system_mask) = 0;
+  // The processors the process may use and those the system has, whole:
+  // as many as the platform gives (64 in a 64-bit Windows program, 32 in a
+  // 32-bit one, every processor on Linux).
+  virtual int ReadMasks(ProcessMasks* masks) = 0;
   // 1 when the process now runs within `mask`. A pass does not act on a
   // failure (the next pass tries again); it only leaves it unreported.
-  virtual int SetMask(std::uint32_t mask) = 0;
+  virtual int SetMask(const ProcessorSet& mask) = 0;
   virtual void CloseAffinity() = 0;
 
   // Whether two names (paths or file names) are equal, ignoring letter case

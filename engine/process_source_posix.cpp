@@ -78,54 +78,55 @@ bool ParseProcessId(const char* name, ProcessId* id) {
   return true;
 }
 
-std::uint32_t LowMask(const cpu_set_t& set) {
-  std::uint32_t mask = 0;
-  for (int cpu = 0; cpu < 32; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) mask |= 1u << cpu;
-  }
-  return mask;
-}
+static_assert(ProcessorSet::kCapacity == CPU_SETSIZE, "a kernel CPU set fits a processor set");
 
-cpu_set_t SetOf(std::uint32_t mask) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int cpu = 0; cpu < 32; ++cpu) {
-    if ((mask >> cpu) & 1u) CPU_SET(cpu, &set);
-  }
-  return set;
-}
-
-// Whether the set allows a processor that `mask` does not (processors 32
-// and above included).
-bool Outside(const cpu_set_t& set, std::uint32_t mask) {
+ProcessorSet SetOf(const cpu_set_t& kernel_set) {
+  ProcessorSet processors;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &set) && (cpu >= 32 || ((mask >> cpu) & 1u) == 0)) return true;
+    if (CPU_ISSET(cpu, &kernel_set)) processors.Add(cpu);
   }
-  return false;
+  return processors;
+}
+
+cpu_set_t KernelSetOf(const ProcessorSet& processors) {
+  cpu_set_t kernel_set;
+  CPU_ZERO(&kernel_set);
+  for (int cpu = processors.Next(0); cpu >= 0; cpu = processors.Next(cpu + 1)) {
+    CPU_SET(cpu, &kernel_set);
+  }
+  return kernel_set;
+}
+
+// Whether the kernel set allows a processor that `processors` does not.
+bool Outside(const cpu_set_t& kernel_set, const ProcessorSet& processors) {
+  return !processors.Contains(SetOf(kernel_set));
 }
 
 // The processors online, for a process that cannot read its own affinity.
-std::uint32_t OnlineProcessors() {
+ProcessorSet OnlineProcessors() {
   const FileDescriptor file(open("/sys/devices/system/cpu/online", O_RDONLY | O_CLOEXEC));
   if (file.get() >= 0) {
-    char text[256];
+    char text[4096];
     const ssize_t length = read(file.get(), text, sizeof(text));
     if (length > 0 && static_cast<std::size_t>(length) < sizeof(text)) {
-      if (const auto mask = ParseCpuList({text, static_cast<std::size_t>(length)})) return *mask;
+      if (const auto online = ParseCpuList({text, static_cast<std::size_t>(length)})) {
+        return *online;
+      }
     }
   }
   const long count = sysconf(_SC_NPROCESSORS_ONLN);
-  if (count <= 0) return 1;
-  return count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+  ProcessorSet processors;
+  for (long cpu = 0; cpu < (count > 0 ? count : 1); ++cpu) processors.Add(static_cast<int>(cpu));
+  return processors;
 }
 
 // The processors the calling thread may use: the processors this process
 // has to give.
-std::uint32_t AllowedProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    if (const std::uint32_t mask = LowMask(set)) return mask;
+ProcessorSet AllowedProcessors() {
+  cpu_set_t kernel_set;
+  CPU_ZERO(&kernel_set);
+  if (sched_getaffinity(0, sizeof(kernel_set), &kernel_set) == 0) {
+    if (const ProcessorSet allowed = SetOf(kernel_set); !allowed.Empty()) return allowed;
   }
   return OnlineProcessors();
 }
@@ -159,9 +160,9 @@ struct ThreadWalk {
   bool refused = false;  // a thread that this process may not change
 };
 
-ThreadWalk NarrowThreads(ProcessId pid, std::uint32_t mask) {
+ThreadWalk NarrowThreads(ProcessId pid, const ProcessorSet& mask) {
   ThreadWalk walk;
-  const cpu_set_t wanted = SetOf(mask);
+  const cpu_set_t wanted = KernelSetOf(mask);
   const DirHandle tasks = OpenTasks(pid);
   if (tasks.get() == nullptr) return walk;
   pid_t thread = 0;
@@ -228,7 +229,7 @@ class CPosixProcessSource final : public IProcessSource {
 
   int OpenAffinity(ProcessId id) override {
     open_ = false;
-    std::uint32_t mask = 0;
+    ProcessorSet mask;
     int threads = 0;
     if (const DirHandle tasks = OpenTasks(id); tasks.get() != nullptr) {
       pid_t thread = 0;
@@ -236,7 +237,7 @@ class CPosixProcessSource final : public IProcessSource {
         cpu_set_t set;
         CPU_ZERO(&set);
         if (sched_getaffinity(thread, sizeof(set), &set) != 0) continue;
-        mask |= LowMask(set);
+        mask |= SetOf(set);
         ++threads;
       }
     }
@@ -247,10 +248,10 @@ class CPosixProcessSource final : public IProcessSource {
     return 1;
   }
 
-  int ReadMasks(std::uint32_t* process_mask, std::uint32_t* system_mask) override {
+  int ReadMasks(ProcessMasks* masks) override {
     if (!open_) return 0;
-    *process_mask = process_mask_;
-    *system_mask = system_mask_;
+    masks->Process = process_mask_;
+    masks->System = system_mask_;
     return 1;
   }
 
@@ -258,8 +259,8 @@ class CPosixProcessSource final : public IProcessSource {
   // ending under its eyes. Success means that the last walk found every
   // thread it could read inside the mask; a thread that escaped it leaves
   // the process wider than the mask, and the next pass narrows it again.
-  int SetMask(std::uint32_t mask) override {
-    if (!open_ || mask == 0) return 0;
+  int SetMask(const ProcessorSet& mask) override {
+    if (!open_ || mask.Empty()) return 0;
     ThreadWalk walk;
     for (int round = 0; round < kMaxThreadWalks; ++round) {
       walk = NarrowThreads(pid_, mask);
@@ -279,10 +280,10 @@ class CPosixProcessSource final : public IProcessSource {
 
  private:
   DirHandle proc_;
-  std::uint32_t system_mask_ = AllowedProcessors();
+  ProcessorSet system_mask_ = AllowedProcessors();
   bool open_ = false;
   ProcessId pid_ = 0;
-  std::uint32_t process_mask_ = 0;
+  ProcessorSet process_mask_;
 };
 
 }  // namespace

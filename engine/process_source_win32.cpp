@@ -34,6 +34,11 @@ constexpr std::size_t kMaxListBytes = std::size_t{256} << 20;
 constexpr std::size_t kRecordBytes =
     offsetof(SYSTEM_PROCESS_INFORMATION, UniqueProcessId) + sizeof(HANDLE);
 
+// Whether every processor of `mask` has its bit in an affinity mask word.
+bool FitsAWord(const ProcessorSet& mask) {
+  return mask.Highest() < static_cast<int>(sizeof(DWORD_PTR) * 8);
+}
+
 template <typename T>
 T FieldAt(const unsigned char* record, std::size_t offset) {
   T value;
@@ -100,17 +105,20 @@ class CWin32ProcessSource final : public IProcessSource {
     return affinity_ ? 1 : 0;
   }
 
-  int ReadMasks(std::uint32_t* process_mask, std::uint32_t* system_mask) override {
+  // Masks as wide as a pointer: 64 processors in the 64-bit program, 32 in
+  // the 32-bit one, whose system folds the rest.
+  int ReadMasks(ProcessMasks* masks) override {
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;
     if (!affinity_ || !GetProcessAffinityMask(affinity_.get(), &process, &system)) return 0;
-    *process_mask = static_cast<std::uint32_t>(process);
-    *system_mask = static_cast<std::uint32_t>(system);
+    masks->Process = ProcessorSet(process);
+    masks->System = ProcessorSet(system);
     return 1;
   }
 
-  int SetMask(std::uint32_t mask) override {
-    return affinity_ && SetProcessAffinityMask(affinity_.get(), mask) ? 1 : 0;
+  int SetMask(const ProcessorSet& mask) override {
+    if (!affinity_ || !FitsAWord(mask)) return 0;
+    return SetProcessAffinityMask(affinity_.get(), static_cast<DWORD_PTR>(mask.Word(0))) ? 1 : 0;
   }
 
   void CloseAffinity() override { affinity_.reset(); }

@@ -14,9 +14,7 @@ ProcessorClasses ClassesFromRanks(std::span<const ProcessorRank> ranks) {
                            ->Rank;
   ProcessorClasses classes;
   for (const ProcessorRank& rank : ranks) {
-    if (rank.Processor < 0 || rank.Processor >= 32) continue;
-    const std::uint32_t bit = 1u << rank.Processor;
-    (rank.Rank == fastest ? classes.Performance : classes.Efficiency) |= bit;
+    (rank.Rank == fastest ? classes.Performance : classes.Efficiency).Add(rank.Processor);
   }
   // A processor reported twice with different ranks is counted as the
   // faster one.

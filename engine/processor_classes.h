@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/processor_set.h"
+
 namespace tarrowin {
 
 struct ProcessorClasses {
-  std::uint32_t Performance = 0;  // the processors of the highest class
-  std::uint32_t Efficiency = 0;   // the processors of every other class
+  ProcessorSet Performance;  // the processors of the highest class
+  ProcessorSet Efficiency;   // the processors of every other class
   // A machine whose processors are all of one class has no classes.
-  bool Known() const { return Performance != 0 && Efficiency != 0; }
+  bool Known() const { return !Performance.Empty() && !Efficiency.Empty(); }
   bool operator==(const ProcessorClasses&) const = default;
 };
 
@@ -27,7 +29,8 @@ struct ProcessorRank {
 
 // The classes that `ranks` make: the processors of the highest rank are the
 // performance cores, the others the efficiency cores; no classes when every
-// processor has the same rank. Processors 32 and above are left out.
+// processor has the same rank. Processors beyond ProcessorSet's capacity
+// are left out.
 ProcessorClasses ClassesFromRanks(std::span<const ProcessorRank> ranks);
 
 // The running system's classes; none where it has none, or where they

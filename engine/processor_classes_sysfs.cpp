@@ -33,7 +33,7 @@ std::optional<std::string> ReadSmallFile(const fs::path& path) {
   return text;
 }
 
-std::optional<std::uint32_t> ReadCpuListFile(const fs::path& path) {
+std::optional<ProcessorSet> ReadCpuListFile(const fs::path& path) {
   const auto text = ReadSmallFile(path);
   if (!text) return std::nullopt;
   return ParseCpuList(*text);

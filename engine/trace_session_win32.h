@@ -43,7 +43,7 @@ const TraceCalls& SystemTraceCalls();
 // milliseconds (or sooner, when a buffer fills).
 inline constexpr ULONG kTraceFlushMilliseconds = 5;
 // How long Stop waits for the consumer to end before it leaves it.
-inline constexpr DWORD kConsumerPatienceMilliseconds = 500;
+inline constexpr DWORD kConsumerPatienceMilliseconds = 100;
 
 class CTraceSession final : public IProcessStarts {
  public:

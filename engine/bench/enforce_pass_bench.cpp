@@ -74,13 +74,13 @@ class MemoryProcessSource final : public IProcessSource {
     open_->matched = true;
     return 1;
   }
-  int ReadMasks(std::uint32_t* process_mask, std::uint32_t* system_mask) override {
+  int ReadMasks(ProcessMasks* masks) override {
     ++calls_.mask_reads;
-    *process_mask = open_->mask;
-    *system_mask = kSystemMask;
+    masks->Process = open_->mask;
+    masks->System = kSystemMask;
     return 1;
   }
-  int SetMask(std::uint32_t mask) override {
+  int SetMask(const ProcessorSet& mask) override {
     open_->mask = mask;
     return 1;
   }
@@ -96,7 +96,7 @@ class MemoryProcessSource final : public IProcessSource {
  private:
   struct Process {
     std::u16string path;
-    std::uint32_t mask;
+    ProcessorSet mask;
     bool matched = false;
   };
   std::vector<Process> processes_;

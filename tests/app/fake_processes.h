@@ -47,13 +47,13 @@ class FakeProcesses : public IProcessSource {
     open_ = id;
     return 1;
   }
-  int ReadMasks(std::uint32_t* process_mask, std::uint32_t* system_mask) override {
-    *process_mask = 0xF;
-    *system_mask = 0xF;
+  int ReadMasks(ProcessMasks* masks) override {
+    masks->Process = 0xF;
+    masks->System = 0xF;
     return 1;
   }
-  int SetMask(std::uint32_t mask) override {
-    narrowed_[open_] = mask;
+  int SetMask(const ProcessorSet& mask) override {
+    narrowed_[open_] = mask.Low32();
     return 1;
   }
   void CloseAffinity() override {}

@@ -218,6 +218,28 @@ TEST_F(ProgramRulesTest, NormalCycleNarrowsTheHelperAndTheWindowWaitsInTheTray) 
   EXPECT_TRUE(PollUntil([&] { return IsWindowVisible(window) && IsWindowEnabled(window); }));
 }
 
+// Closed while the engine cycles, the program ends at once with exit code
+// 0: stopping the engine also stops its trace session of process starts,
+// and never waits long for the session's reader. (This Wine starts the
+// session but cannot read it, so here the engine narrows by its passes.)
+TEST_F(ProgramRulesTest, ClosedWhileCyclingItEndsAtOnceWithExitCodeZero) {
+  const auto start = Clock::now();
+  Program program(ProgramPath(), L"\"" + settings_ + L"\" normal");
+  ASSERT_TRUE(program.started());
+  HWND window = program.WaitForMainWindow();
+  ASSERT_NE(window, nullptr);
+  const long long narrowed = WaitUntilNarrowed(start);
+  const auto closing = Clock::now();
+  PostMessageW(window, WM_COMMAND, ID_EXIT, 0);
+  EXPECT_EQ(program.WaitForExit(), 0);
+  const long long ended = MillisecondsSince(closing);
+  std::printf("narrowed %lld ms after the start; ended %lld ms after the exit command\n", narrowed,
+              ended);
+  // A pass in progress is finished first; anything near a second is a wait
+  // on something that should not be waited for.
+  EXPECT_LT(ended, 5000);
+}
+
 // With "stop", or a word that is not a cycle word (they are compared
 // exactly), the rules are loaded but no pass runs: nothing is narrowed until
 // a cycle is chosen.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/mersenne_twister.h"
+#include "tests/engine/processor_set_print.h"
 
 namespace tarrowin {
 namespace {
@@ -77,9 +78,9 @@ TEST(ChooseCoresTest, DrawsOneOutputPerSystemProcessorWhateverTheCount) {
     const int n = CountBits(system);
     for (int count : {1, n - 1, n, n + 3}) {
       CountingGenerator generator(11);
-      const std::uint32_t chosen = ChooseCores(system, count, generator);
+      const ProcessorSet chosen = ChooseCores(system, count, generator);
       EXPECT_EQ(generator.draws, n) << std::hex << system << " count " << count;
-      EXPECT_EQ(chosen & ~system, 0u);
+      EXPECT_EQ(chosen & ~ProcessorSet(system), 0u);
       EXPECT_EQ(CountBits(chosen), std::min(count, n));
     }
   }
@@ -89,11 +90,67 @@ TEST(ChooseCoresTest, SameSeedSameChoicesAndEveryChoiceReachable) {
   CMersenneTwister a(2024), b(2024);
   std::set<std::uint32_t> seen;
   for (int i = 0; i < 300; ++i) {
-    const std::uint32_t chosen = ChooseCores(0xF, 2, a);
+    const ProcessorSet chosen = ChooseCores(0xF, 2, a);
     EXPECT_EQ(chosen, ChooseCores(0xF, 2, b));
-    seen.insert(chosen);
+    seen.insert(chosen.Low32());
   }
   EXPECT_EQ(seen, (std::set<std::uint32_t>{0x3, 0x5, 0x6, 0x9, 0xA, 0xC}));
+}
+
+TEST(ChooseCoresTest, ChoosesAmongEveryProcessorOfTheSet) {
+  // Processors 0 to 31 and 960 to 1023: a draw may land on any of the 96.
+  ProcessorSet choosable = 0xFFFFFFFFu;
+  for (int cpu = 960; cpu < 1024; ++cpu) choosable.Add(cpu);
+  CountingGenerator generator(5);
+  ProcessorSet reached;
+  for (int choice = 0; choice < 400; ++choice) {
+    const int draws = generator.draws;
+    const ProcessorSet chosen = ChooseCores(choosable, 3, generator);
+    ASSERT_EQ(generator.draws - draws, 96);
+    ASSERT_EQ(CountBits(chosen), 3);
+    ASSERT_TRUE(choosable.Contains(chosen));
+    reached |= chosen;
+  }
+  EXPECT_EQ(reached, choosable);
+}
+
+TEST(DecideAffinityTest, JudgesTheWholeMasks) {
+  // A 64-processor system; each process would look different cut to 32 bits.
+  const ProcessorSet all64 = ~std::uint64_t{0};
+  ProcessorSet high128;
+  for (int cpu = 64; cpu < 128; ++cpu) high128.Add(cpu);
+  struct Case {
+    const char* name;
+    std::int32_t count;
+    std::uint32_t explicit_mask;
+    ProcessorSet process, system;
+    AffinityAction action;
+  };
+  const Case cases[] = {
+      // Would read as no processor at all, and be left alone for ever.
+      {"OnlyAbove31", 4, 0, 0xFFFFFFFF00000000u, all64, AffinityAction::kChooseCores},
+      // Would read as already on its 4 processors, or on the explicit mask.
+      {"EightAcrossBothHalves", 4, 0, 0x0000000F0000000Fu, all64, AffinityAction::kChooseCores},
+      {"ExplicitMaskPlusHigh", 4, 0xF, 0x0000000F0000000Fu, all64,
+       AffinityAction::kSetExplicitMask},
+      {"FourHighProcessors", 4, 0, 0x0000000F00000000u, all64, AffinityAction::kLeave},
+      // A system of 64 processors in its second word: 4 < 64.
+      {"SecondWordSystem", 4, 0, high128, high128, AffinityAction::kChooseCores},
+      {"ExplicitMaskOutsideASecondWordSystem", 4, 0xF, high128, high128,
+       AffinityAction::kChooseCores},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyAffinity(c.count, c.explicit_mask, c.process, c.system), c.action) << c.name;
+    CMersenneTwister generator(3);
+    const auto decided = DecideAffinity(c.count, c.explicit_mask, c.process, c.system, generator);
+    if (c.action == AffinityAction::kLeave) {
+      EXPECT_EQ(decided, std::nullopt) << c.name;
+    } else {
+      ASSERT_TRUE(decided) << c.name;
+      EXPECT_EQ(CountBits(*decided), c.count) << c.name;
+      EXPECT_TRUE(c.system.Contains(*decided)) << c.name;
+    }
+  }
 }
 
 TEST(DecideAffinityTest, LeavingAndExplicitMasksDrawNothing) {

@@ -17,9 +17,18 @@ using Bytes = std::vector<unsigned char>;
 
 template <typename T>
 void Put(Bytes& bytes, T value) {
-  unsigned char raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(value));
-  bytes.insert(bytes.end(), raw, raw + sizeof(raw));
+  const std::size_t at = bytes.size();
+  bytes.resize(at + sizeof(value));
+  std::memcpy(bytes.data() + at, &value, sizeof(value));
+}
+
+// Appended with resize and memcpy: vector::insert of a range trips false
+// bounds warnings of MinGW's GCC 12 in optimised builds.
+void PutAll(Bytes& bytes, const Bytes& more) {
+  if (more.empty()) return;
+  const std::size_t at = bytes.size();
+  bytes.resize(at + more.size());
+  std::memcpy(bytes.data() + at, more.data(), more.size());
 }
 
 template <typename T>
@@ -52,7 +61,7 @@ Bytes ConnectorMessage(const Bytes& data, std::uint32_t ack = 1,
   Put<std::uint32_t>(message, ack);
   Put<std::uint16_t>(message, length.value_or(static_cast<std::uint16_t>(data.size())));
   Put<std::uint16_t>(message, 0);
-  message.insert(message.end(), data.begin(), data.end());
+  PutAll(message, data);
   return message;
 }
 
@@ -66,7 +75,7 @@ Bytes Netlink(const Bytes& payload, std::uint16_t type = kNetlinkDone,
   Put<std::uint16_t>(message, 0);
   Put<std::uint32_t>(message, 0);
   Put<std::uint32_t>(message, 0);
-  message.insert(message.end(), payload.begin(), payload.end());
+  PutAll(message, payload);
   message.resize((message.size() + 3) & ~std::size_t{3}, 0);
   return message;
 }
@@ -87,7 +96,7 @@ Bytes Prefix(const Bytes& bytes, std::size_t length) {
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const Bytes& part : parts) PutAll(all, part);
   return all;
 }
 

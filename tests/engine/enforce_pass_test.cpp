@@ -10,6 +10,7 @@
 #include "engine/affinity_rules.h"
 #include "engine/cpu_limit_thread.h"
 #include "tests/engine/fake_process_source.h"
+#include "tests/engine/processor_set_print.h"
 
 namespace tarrowin {
 namespace {
@@ -50,11 +51,13 @@ enum class Outcome { kLeave, kExplicitMask, kRandomChoice };
 
 struct DecisionCase {
   const char* name;
-  std::uint32_t system, process;
+  ProcessorSet system, process;
   std::int32_t count;
   std::uint32_t explicit_mask;
   Outcome outcome;
 };
+
+void PrintTo(const DecisionCase& c, std::ostream* out) { *out << c.name; }
 
 AffinityAction ActionOf(Outcome outcome) {
   switch (outcome) {
@@ -108,7 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"RandomPairOfEight", 0xFF, 0xFF, 2, 0, Outcome::kRandomChoice},
         DecisionCase{"RandomFromSystemNotProcess", 0xF, 0x6, 1, 0, Outcome::kRandomChoice},
         DecisionCase{"OneOfTwoProcessors", 0x3, 0x3, 1, 0, Outcome::kRandomChoice},
-        DecisionCase{"HighProcessors", 0xFFFF0000u, 0xFFFF0000u, 3, 0, Outcome::kRandomChoice}),
+        DecisionCase{"HighProcessors", 0xFFFF0000u, 0xFFFF0000u, 3, 0, Outcome::kRandomChoice},
+        // 64 processors: the masks are judged whole, and a random choice may
+        // take any of them.
+        DecisionCase{"OnlyProcessorsAbove31", ~std::uint64_t{0}, 0xFFFFFFFF00000000u, 4, 0,
+                     Outcome::kRandomChoice},
+        DecisionCase{"EightAcrossBothHalves", ~std::uint64_t{0}, 0x0000000F0000000Fu, 4, 0,
+                     Outcome::kRandomChoice},
+        DecisionCase{"ExplicitMaskOfAWiderProcess", ~std::uint64_t{0}, 0x0000000F0000000Fu, 4, 0xF,
+                     Outcome::kExplicitMask},
+        DecisionCase{"FourProcessorsAbove31", ~std::uint64_t{0}, 0x0000000F00000000u, 4, 0,
+                     Outcome::kLeave},
+        DecisionCase{"SystemOfThirtyThree", 0x1FFFFFFFFu, 0x1FFFFFFFFu, 32, 0,
+                     Outcome::kRandomChoice}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
 
 // --- Rules with a processor class ---
@@ -151,7 +166,7 @@ TEST_P(ClassDecisionTest, DrawsFromTheRulesClass) {
     EXPECT_LE(c.drawn, CountBits(c.process)) << "never more processors than it had";
   }
   EXPECT_EQ(source_->changes, expected);
-  const std::uint32_t choosable = ChoosableProcessors(c.core_class, c.classes, c.system);
+  const ProcessorSet choosable = ChoosableProcessors(c.core_class, c.classes, c.system);
   EXPECT_EQ(ClassifyAffinity(c.count, c.explicit_mask, c.process, c.system, choosable),
             ActionOf(c.outcome));
   source_->changes.clear();
@@ -313,7 +328,7 @@ TEST_F(EnforcePassTest, RandomChoiceIsKeptOnTheNextPass) {
   source_->processes = {{.id = 5, .path = u"C:\\a.exe", .mask = 0xFF}};
   SetRules({{u"a.exe", 2, 0}});
   Pass();
-  const std::uint32_t chosen = ChooseCores(0xFF, 2, reference_);
+  const ProcessorSet chosen = ChooseCores(0xFF, 2, reference_);
   EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{5, chosen}}));
   Pass();
   EXPECT_EQ(source_->changes.size(), 1u);
@@ -340,8 +355,8 @@ TEST_F(EnforcePassTest, EveryMatchingRuleAppliesInListOrder) {
   source_->processes = {{.id = 9, .path = u"C:\\Apps\\app.exe", .mask = 0xFF}};
   SetRules({{u"app.exe", 4, 0}, {u"C:\\Apps\\app.exe", 2, 0}});
   Pass();
-  const std::uint32_t four = ChooseCores(0xFF, 4, reference_);
-  const std::uint32_t two = ChooseCores(0xFF, 2, reference_);
+  const ProcessorSet four = ChooseCores(0xFF, 4, reference_);
+  const ProcessorSet two = ChooseCores(0xFF, 2, reference_);
   EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{9, four}, {9, two}}));
   EXPECT_EQ(source_->MaskOf(9), two);
 }
@@ -460,10 +475,10 @@ TEST_F(EnforcePassTest, AProcessWidenedAgainIsNarrowedAgain) {
   source_->processes = {{.id = 5, .path = u"C:\\a.exe", .mask = 0xFF, .start_time = 3}};
   SetRules({{u"a.exe", 2, 0}});
   Pass();
-  const std::uint32_t first = ChooseCores(0xFF, 2, reference_);
+  const ProcessorSet first = ChooseCores(0xFF, 2, reference_);
   source_->Find(5)->mask = 0xFF;  // something widened it
   Pass();
-  const std::uint32_t second = ChooseCores(0xFF, 2, reference_);
+  const ProcessorSet second = ChooseCores(0xFF, 2, reference_);
   EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{5, first}, {5, second}}));
   EXPECT_EQ(source_->path_reads, 1);
 }
@@ -526,9 +541,24 @@ TEST_F(EnforcePassTest, WithoutAStartTimeEveryPassReadsThePath) {
 struct ReportedChange {
   ProcessId process;
   std::u16string path;
-  std::uint32_t old_mask, new_mask;
+  ProcessorSet old_mask, new_mask;
   bool operator==(const ReportedChange&) const = default;
 };
+
+TEST_F(EnforcePassTest, ReportsWholeMasks) {
+  // Eight processors, four of them above 31, narrowed to the explicit four.
+  source_->system_mask = ~std::uint64_t{0};
+  source_->processes = {{.id = 3, .path = u"C:\\app.exe", .mask = 0x0000000F0000000Fu}};
+  SetRules({{u"app.exe", 4, 0xF}});
+  std::vector<ReportedChange> reported;
+  engine_->SetChangeHandler([&](const AffinityChange& change) {
+    reported.push_back(
+        {change.Process, std::u16string(change.Path), change.OldMask, change.NewMask});
+  });
+  Pass();
+  EXPECT_EQ(reported,
+            (std::vector<ReportedChange>{{3, u"C:\\app.exe", 0x0000000F0000000Fu, 0xFu}}));
+}
 
 TEST_F(EnforcePassTest, ReportsEveryMaskItSetInOrder) {
   source_->processes = {{.id = 9, .path = u"C:\\Apps\\app.exe", .mask = 0xFF},

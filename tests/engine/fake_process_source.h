@@ -13,13 +13,15 @@
 
 #include "engine/name_compare.h"
 #include "engine/process_source.h"
+#include "engine/processor_set.h"
+#include "tests/engine/processor_set_print.h"
 
 namespace tarrowin::testing {
 
 struct FakeProcess {
   ProcessId id = 0;
   std::u16string path;
-  std::uint32_t mask = 0;
+  ProcessorSet mask{};
   bool path_readable = true;
   bool affinity_allowed = true;
   bool masks_readable = true;
@@ -29,14 +31,14 @@ struct FakeProcess {
 
 struct MaskChange {
   ProcessId id;
-  std::uint32_t mask;
+  ProcessorSet mask;
   bool operator==(const MaskChange&) const = default;
 };
 
 class FakeProcessSource : public IProcessSource {
  public:
   std::vector<FakeProcess> processes;
-  std::uint32_t system_mask = 0xFF;
+  ProcessorSet system_mask = 0xFF;
   bool snapshot_fails = false;
   // Run on the pass's thread: at the start of every pass (before the rules
   // are locked), and at every path read (while they are locked).
@@ -65,7 +67,7 @@ class FakeProcessSource : public IProcessSource {
     }
     return nullptr;
   }
-  std::uint32_t MaskOf(ProcessId id) { return Find(id)->mask; }
+  ProcessorSet MaskOf(ProcessId id) { return Find(id)->mask; }
 
   int TakeSnapshot() override {
     if (snapshot_open_) ++misuse;
@@ -121,19 +123,19 @@ class FakeProcessSource : public IProcessSource {
     return 1;
   }
 
-  int ReadMasks(std::uint32_t* process_mask, std::uint32_t* system) override {
+  int ReadMasks(ProcessMasks* masks) override {
     if (affinity_ == nullptr) {
       ++misuse;
       return 0;
     }
     if (!affinity_->masks_readable) return 0;
-    *process_mask = affinity_->mask;
-    *system = system_mask;
+    masks->Process = affinity_->mask;
+    masks->System = system_mask;
     return 1;
   }
 
   // Every attempt is recorded, also one that fails.
-  int SetMask(std::uint32_t mask) override {
+  int SetMask(const ProcessorSet& mask) override {
     if (affinity_ == nullptr) {
       ++misuse;
       return 0;

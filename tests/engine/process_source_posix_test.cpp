@@ -19,6 +19,7 @@
 #include "engine/cpu_limit_thread.h"
 #include "engine/process_source.h"
 #include "tests/engine/child_process_posix.h"
+#include "tests/engine/processor_set_print.h"
 #include "tests/engine/test_sync.h"
 
 namespace tarrowin {
@@ -49,13 +50,13 @@ TEST(PosixProcessSourceTest, ListsThisProcessWithItsPathAndMasks) {
   EXPECT_EQ(std::u16string(path, length), Utf16(fs::read_symlink("/proc/self/exe").string()));
 
   ASSERT_EQ(source->OpenAffinity(getpid()), 1);
-  std::uint32_t process_mask = 0, system_mask = 0;
-  ASSERT_EQ(source->ReadMasks(&process_mask, &system_mask), 1);
+  ProcessMasks masks;
+  ASSERT_EQ(source->ReadMasks(&masks), 1);
   source->CloseAffinity();
   // This process's threads may all use what this thread may use, which is
   // also what the engine gives.
-  EXPECT_EQ(process_mask, AffinityOf(0));
-  EXPECT_EQ(system_mask, AffinityOf(0));
+  EXPECT_EQ(masks.Process, AffinityOf(0));
+  EXPECT_EQ(masks.System, AffinityOf(0));
 }
 
 TEST(PosixProcessSourceTest, SystemMaskIsWhatThisProcessMayUse) {
@@ -72,11 +73,11 @@ TEST(PosixProcessSourceTest, SystemMaskIsWhatThisProcessMayUse) {
     }
     if (sched_setaffinity(0, sizeof(set), &set) != 0) return;
     const auto source = MakeSystemProcessSource();
-    std::uint32_t process_mask = 0;
-    if (source->TakeSnapshot() && source->OpenAffinity(getpid()) &&
-        source->ReadMasks(&process_mask, &seen)) {
+    ProcessMasks masks;
+    if (source->TakeSnapshot() && source->OpenAffinity(getpid()) && source->ReadMasks(&masks)) {
       // The process's mask is the union of its threads: still all of them.
-      EXPECT_EQ(process_mask, allowed);
+      EXPECT_EQ(masks.Process, allowed);
+      seen = masks.System.Low32();
     }
     source->CloseAffinity();
     source->CloseSnapshot();

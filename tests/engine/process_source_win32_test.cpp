@@ -21,6 +21,7 @@
 #include "engine/process_source.h"
 #include "engine/win32_handle.h"
 #include "tests/engine/child_process_win32.h"
+#include "tests/engine/processor_set_print.h"
 #include "tests/engine/test_sync.h"
 
 namespace tarrowin {
@@ -122,12 +123,12 @@ TEST(Win32ProcessSourceTest, ListsThisProcessWithItsPathAndMasks) {
   EXPECT_EQ(std::u16string(path, length), Utf16(ThisProgram()));
 
   ASSERT_EQ(source->OpenAffinity(GetCurrentProcessId()), 1);
-  Masks read;
-  ASSERT_EQ(source->ReadMasks(&read.process, &read.system), 1);
+  ProcessMasks read;
+  ASSERT_EQ(source->ReadMasks(&read), 1);
   source->CloseAffinity();
   const Masks expected = MasksOf(GetCurrentProcess());
-  EXPECT_EQ(read.process, expected.process);
-  EXPECT_EQ(read.system, expected.system);
+  EXPECT_EQ(read.Process, expected.process);
+  EXPECT_EQ(read.System, expected.system);
   EXPECT_TRUE(source->SameName(u"C:\\Tools\\TOOL.exe", u"c:\\tools\\tool.EXE"));
   EXPECT_FALSE(source->SameName(u"tool.exe", u"tool.ex"));
 }

@@ -11,14 +11,18 @@
 
 #include "engine/cpu_set_records.h"
 #include "engine/processor_classes_sysfs.h"
+#include "tests/engine/processor_set_print.h"
 #include "tests/files/temp_dir.h"
 
 namespace tarrowin {
 
 // Found by GoogleTest through the type's namespace.
 void PrintTo(const ProcessorClasses& classes, std::ostream* out) {
-  *out << std::hex << "{performance 0x" << classes.Performance << ", efficiency 0x"
-       << classes.Efficiency << "}";
+  *out << "{performance ";
+  PrintTo(classes.Performance, out);
+  *out << ", efficiency ";
+  PrintTo(classes.Efficiency, out);
+  *out << "}";
 }
 
 namespace {
@@ -26,6 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_files::TempDir;
 using testing_files::WriteBytes;
+
+ProcessorSet Set(std::initializer_list<int> processors) {
+  ProcessorSet set;
+  for (const int processor : processors) set.Add(processor);
+  return set;
+}
 
 TEST(ClassesFromRanksTest, HighestRankIsPerformanceEveryOtherEfficiency) {
   struct Case {
@@ -41,10 +51,11 @@ TEST(ClassesFromRanksTest, HighestRankIsPerformanceEveryOtherEfficiency) {
       // Three classes: only the fastest are performance cores.
       {"three classes", {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}, {0x30, 0xF}},
       {"listed out of order", {{3, 0}, {0, 5}, {2, 0}, {1, 5}}, {0x3, 0xC}},
-      // Processors 32 and above are left out; all of one class are then
-      // no classes.
-      {"efficiency above 31", {{0, 1}, {31, 1}, {32, 0}, {40, 0}}, {}},
-      {"performance above 31", {{0, 0}, {1, 1}, {35, 1}}, {0x2, 0x1}},
+      // Every processor of a large machine counts; those beyond the
+      // capacity of a processor set are left out.
+      {"efficiency above 31", {{0, 1}, {31, 1}, {32, 0}, {40, 0}}, {0x80000001u, 0x10100000000u}},
+      {"performance above 63", {{0, 0}, {1, 1}, {64, 1}}, {Set({1, 64}), 0x1}},
+      {"beyond the capacity", {{0, 1}, {ProcessorSet::kCapacity, 0}}, {}},
       {"negative processor", {{-1, 0}, {0, 1}, {1, 0}}, {0x1, 0x2}},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassesFromRanks(c.ranks), c.classes) << c.machine;

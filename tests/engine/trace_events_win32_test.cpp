@@ -19,9 +19,9 @@ class Payload {
  public:
   template <typename T>
   Payload& Add(T value) {
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(value));
-    bytes_.insert(bytes_.end(), raw, raw + sizeof(raw));
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + sizeof(value));
+    std::memcpy(bytes_.data() + at, &value, sizeof(value));
     return *this;
   }
   Payload& Text(const std::u16string& text) {  // UnicodeString: terminated UTF-16

@@ -64,22 +64,18 @@ constexpr std::string_view kHelp =
     "when the file cannot be used or an argument is wrong, 2 for a command\n"
     "line of the wrong shape.";
 
-struct Masks {
-  std::uint32_t process = 0;
-  std::uint32_t system = 0;
-};
-
-std::optional<Masks> ReadMasksOf(IProcessSource& source, ProcessId id) {
+std::optional<ProcessMasks> ReadMasksOf(IProcessSource& source, ProcessId id) {
   if (!source.OpenAffinity(id)) return std::nullopt;
-  Masks masks;
-  const int read = source.ReadMasks(&masks.process, &masks.system);
+  ProcessMasks masks;
+  const int read = source.ReadMasks(&masks);
   source.CloseAffinity();
   if (!read) return std::nullopt;
   return masks;
 }
 
 // `choosable`: the processors the rule's random choice takes.
-std::u16string NextText(AffinityAction action, const LimitRule& rule, std::uint32_t choosable) {
+std::u16string NextText(AffinityAction action, const LimitRule& rule,
+                        const ProcessorSet& choosable) {
   switch (action) {
     case AffinityAction::kLeave:
       break;
@@ -109,16 +105,21 @@ std::u16string ClassesLine(const ProcessorClasses& classes) {
 }
 
 // The lowest or the highest `count` processors of `system`.
-std::uint32_t LowestProcessors(std::uint32_t system, int count) {
-  std::uint32_t mask = 0;
-  for (int bit = 0; bit < 32 && CountBits(mask) < count; ++bit) mask |= system & (1u << bit);
-  return mask;
+ProcessorSet LowestProcessors(const ProcessorSet& system, int count) {
+  ProcessorSet chosen;
+  for (int cpu = system.Next(0); cpu >= 0 && CountBits(chosen) < count;
+       cpu = system.Next(cpu + 1)) {
+    chosen.Add(cpu);
+  }
+  return chosen;
 }
 
-std::uint32_t HighestProcessors(std::uint32_t system, int count) {
-  std::uint32_t mask = 0;
-  for (int bit = 31; bit >= 0 && CountBits(mask) < count; --bit) mask |= system & (1u << bit);
-  return mask;
+ProcessorSet HighestProcessors(const ProcessorSet& system, int count) {
+  ProcessorSet chosen;
+  for (int cpu = system.Highest(); cpu >= 0 && CountBits(chosen) < count; --cpu) {
+    if (system.Has(cpu)) chosen.Add(cpu);
+  }
+  return chosen;
 }
 
 // What the earlier rules of a pass leave to the next rule for the same
@@ -127,13 +128,13 @@ std::uint32_t HighestProcessors(std::uint32_t system, int count) {
 // not the next rule's explicit mask: the outcome of all draws but one.
 class EarlierRules {
  public:
-  std::uint32_t MaskFor(const LimitRule& rule, std::uint32_t current) const {
+  ProcessorSet MaskFor(const LimitRule& rule, const ProcessorSet& current) const {
     if (drawn_ == 0) return mask_.value_or(current);
-    const std::uint32_t lowest = LowestProcessors(drawn_from_, drawn_);
-    return lowest != rule.CPUMask ? lowest : HighestProcessors(drawn_from_, drawn_);
+    const ProcessorSet lowest = LowestProcessors(drawn_from_, drawn_);
+    return lowest != ProcessorSet(rule.CPUMask) ? lowest : HighestProcessors(drawn_from_, drawn_);
   }
 
-  void After(AffinityAction action, const LimitRule& rule, std::uint32_t choosable) {
+  void After(AffinityAction action, const LimitRule& rule, const ProcessorSet& choosable) {
     if (action == AffinityAction::kSetExplicitMask) {
       mask_ = rule.CPUMask;
       drawn_ = 0;
@@ -144,9 +145,9 @@ class EarlierRules {
   }
 
  private:
-  std::optional<std::uint32_t> mask_;
+  std::optional<ProcessorSet> mask_;
   int drawn_ = 0;
-  std::uint32_t drawn_from_ = 0;
+  ProcessorSet drawn_from_;
 };
 
 class CCli {
@@ -205,7 +206,7 @@ class CCli {
     const auto source = MakeSystemProcessSource();
     const auto masks = ReadMasksOf(*source, CurrentProcessId());
     if (!masks) return false;
-    system_count_ = CountBits(masks->system);
+    system_count_ = CountBits(masks->System);
     return true;
   }
 
@@ -273,18 +274,18 @@ class CCli {
           out(Line({pid, path_field, u"-", u"-", position, name, u"skip"}), rule.CPUClass, true);
           continue;
         }
-        const std::uint32_t choosable = ChoosableProcessors(rule.CPUClass, classes, masks->system);
+        const ProcessorSet choosable = ChoosableProcessors(rule.CPUClass, classes, masks->System);
         const AffinityAction action =
-            ClassifyAffinity(rule.CPUCount, rule.CPUMask, earlier.MaskFor(rule, masks->process),
-                             masks->system, choosable);
-        out(Line({pid, path_field, MaskField(masks->process), MaskField(masks->system), position,
+            ClassifyAffinity(rule.CPUCount, rule.CPUMask, earlier.MaskFor(rule, masks->Process),
+                             masks->System, choosable);
+        out(Line({pid, path_field, MaskField(masks->Process), MaskField(masks->System), position,
                   name, NextText(action, rule, choosable)}),
             rule.CPUClass, true);
         earlier.After(action, rule, choosable);
       }
       if (matched || !all) continue;
       if (const auto masks = ReadMasksOf(*source, id)) {
-        out(Line({pid, path_field, MaskField(masks->process), MaskField(masks->system), u"-", u"-",
+        out(Line({pid, path_field, MaskField(masks->Process), MaskField(masks->System), u"-", u"-",
                   u"-"}),
             CoreClass::kAny, false);
       } else {

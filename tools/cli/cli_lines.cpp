@@ -1,6 +1,8 @@
 // Fields and lines of the output.
 #include "tools/cli/cli_lines.h"
 
+#include <algorithm>
+
 #include "app/rule_cells.h"
 
 namespace tarrowin {
@@ -35,6 +37,18 @@ std::u16string TextField(std::u16string_view text) {
 std::u16string NumberField(std::uint64_t value) { return Ascii(std::to_string(value)); }
 
 std::u16string MaskField(std::uint32_t mask) { return MaskText(mask); }
+
+std::u16string MaskField(const ProcessorSet& mask) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  const int digits = 8 * std::max(1, (mask.Highest() + 32) / 32);
+  std::u16string field = u"0x";
+  for (int digit = digits - 1; digit >= 0; --digit) {
+    const int first = digit * 4;
+    const std::uint64_t word = mask.Word(first / ProcessorSet::kWordBits);
+    field += kHex[(word >> (first % ProcessorSet::kWordBits)) & 0xF];
+  }
+  return field;
+}
 
 std::u16string Line(std::initializer_list<std::u16string_view> fields) {
   std::u16string line;

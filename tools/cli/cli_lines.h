@@ -1,5 +1,6 @@
-// The lines tarrowin-cli writes: tab-separated fields, masks as "0x%08x"
-// (as settings files write them), and paths and names with every control
+// The lines tarrowin-cli writes: tab-separated fields, masks in hexadecimal
+// as settings files write them ("0x%08x"), wider where processors 32 and
+// above are in them, and paths and names with every control
 // character shown as \xNN, so that a field never holds a tab or a line end
 // (and a lone surrogate of a Windows name as \uNNNN).
 #pragma once
@@ -10,12 +11,16 @@
 #include <string_view>
 
 #include "engine/cpu_limit_thread.h"
+#include "engine/processor_set.h"
 
 namespace tarrowin {
 
 std::u16string TextField(std::u16string_view text);
 std::u16string NumberField(std::uint64_t value);
 std::u16string MaskField(std::uint32_t mask);
+// Whole: eight hexadecimal digits for each 32 processors up to the highest
+// one in the set, at least eight ("0x0000000f", "0x000000010000000f").
+std::u16string MaskField(const ProcessorSet& mask);
 
 // The fields joined by tabs.
 std::u16string Line(std::initializer_list<std::u16string_view> fields);
