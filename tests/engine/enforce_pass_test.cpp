@@ -131,16 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
 // A hybrid machine: performance cores 0-3, efficiency cores 4-7.
 constexpr ProcessorClasses kHybrid{0x0F, 0xF0};
 
+// Processors `first` to `last`.
+ProcessorSet Range(int first, int last) {
+  ProcessorSet set;
+  for (int processor = first; processor <= last; ++processor) set.Add(processor);
+  return set;
+}
+
+// A large one: performance threads 0-63, efficiency cores 64-79.
+const ProcessorClasses kWideHybrid{Range(0, 63), Range(64, 79)};
+
 struct ClassCase {
   const char* name;
   ProcessorClasses classes;
-  std::uint32_t system, process;
+  ProcessorSet system, process;
   std::int32_t count;
   std::uint32_t explicit_mask;
   CoreClass core_class;
   Outcome outcome;
   // For a random choice: the processors it is drawn from and how many.
-  std::uint32_t drawn_from = 0;
+  ProcessorSet drawn_from{};
   int drawn = 0;
   // Whether the next pass leaves what this one gave. An explicit mask that
   // the system cannot take is drawn for again on every pass, as the table
@@ -176,69 +186,75 @@ TEST_P(ClassDecisionTest, DrawsFromTheRulesClass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ClassDecisionTest,
-    ::testing::Values(ClassCase{"ChoiceInsideTheClass", kHybrid, 0xFF, 0xFF, 2, 0,
-                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 2},
-                      ClassCase{"PerformanceClass", kHybrid, 0xFF, 0xFF, 2, 0,
-                                CoreClass::kPerformance, Outcome::kRandomChoice, 0x0F, 2},
-                      ClassCase{"WrongClassRightCount", kHybrid, 0xFF, 0x03, 2, 0,
-                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 2},
-                      ClassCase{"PartlyWrongClassRightCount", kHybrid, 0xFF, 0x11, 2, 0,
-                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 2},
-                      ClassCase{"RightClassRightCount", kHybrid, 0xFF, 0x30, 2, 0,
-                                CoreClass::kEfficiency, Outcome::kLeave},
-                      ClassCase{"ClassSmallerThanTheCount", kHybrid, 0xFF, 0xFF, 6, 0,
-                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 4},
-                      ClassCase{"AlreadyOnTheWholeSmallerClass", kHybrid, 0xFF, 0xF0, 6, 0,
-                                CoreClass::kEfficiency, Outcome::kLeave},
-                      // The rule allows all processors, but only those of its class.
-                      ClassCase{"CountOfTheWholeSystem", kHybrid, 0xFF, 0xFF, 8, 0,
-                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 4},
-                      // Fewer processors than the rule allows: never widened, whatever
-                      // their class.
-                      ClassCase{"FewerThanAllowedOnTheWrongClass", kHybrid, 0xFF, 0x01, 2, 0,
-                                CoreClass::kEfficiency, Outcome::kLeave},
-                      ClassCase{"FewerThanTheClassAllows", kHybrid, 0xFF, 0x07, 6, 0,
-                                CoreClass::kEfficiency, Outcome::kLeave},
-                      ClassCase{"ExplicitMaskWinsOverTheClass", kHybrid, 0xFF, 0xFF, 2, 0x03,
-                                CoreClass::kEfficiency, Outcome::kExplicitMask},
-                      ClassCase{"ExplicitMaskOutsideTheSystemFallsBackToTheClass", kHybrid, 0xFF,
-                                0xFF, 2, 0x300, CoreClass::kEfficiency, Outcome::kRandomChoice,
-                                0xF0, 2, false},
-                      ClassCase{"NoClassesOnTheMachine",
-                                {},
-                                0xFF,
-                                0xFF,
-                                2,
-                                0,
-                                CoreClass::kEfficiency,
-                                Outcome::kRandomChoice,
-                                0xFF,
-                                2},
-                      ClassCase{"NoClassesRuleOfEveryProcessor",
-                                {},
-                                0xFF,
-                                0xFF,
-                                8,
-                                0,
-                                CoreClass::kEfficiency,
-                                Outcome::kLeave},
-                      ClassCase{"NoClassesWrongHalfRightCount",
-                                {},
-                                0xFF,
-                                0x03,
-                                2,
-                                0,
-                                CoreClass::kEfficiency,
-                                Outcome::kLeave},
-                      ClassCase{"RuleWithoutClassOnAHybridMachine", kHybrid, 0xFF, 0xFF, 2, 0,
-                                CoreClass::kAny, Outcome::kRandomChoice, 0xFF, 2},
-                      ClassCase{"RuleWithoutClassRightCountAnyProcessors", kHybrid, 0xFF, 0x03, 2,
-                                0, CoreClass::kAny, Outcome::kLeave},
-                      // None of the class is in the system the process may be given.
-                      ClassCase{"ClassAbsentFromTheSystem", kHybrid, 0x0F, 0x0F, 2, 0,
-                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0x0F, 2},
-                      ClassCase{"PartOfTheClassInTheSystem", kHybrid, 0x3F, 0x3F, 4, 0,
-                                CoreClass::kEfficiency, Outcome::kRandomChoice, 0x30, 2}),
+    ::testing::Values(
+        ClassCase{"ChoiceInsideTheClass", kHybrid, 0xFF, 0xFF, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 2},
+        ClassCase{"PerformanceClass", kHybrid, 0xFF, 0xFF, 2, 0, CoreClass::kPerformance,
+                  Outcome::kRandomChoice, 0x0F, 2},
+        ClassCase{"WrongClassRightCount", kHybrid, 0xFF, 0x03, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 2},
+        ClassCase{"PartlyWrongClassRightCount", kHybrid, 0xFF, 0x11, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 2},
+        ClassCase{"RightClassRightCount", kHybrid, 0xFF, 0x30, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kLeave},
+        ClassCase{"ClassSmallerThanTheCount", kHybrid, 0xFF, 0xFF, 6, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 4},
+        ClassCase{"AlreadyOnTheWholeSmallerClass", kHybrid, 0xFF, 0xF0, 6, 0,
+                  CoreClass::kEfficiency, Outcome::kLeave},
+        // The rule allows all processors, but only those of its class.
+        ClassCase{"CountOfTheWholeSystem", kHybrid, 0xFF, 0xFF, 8, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 4},
+        // Fewer processors than the rule allows: never widened, whatever
+        // their class.
+        ClassCase{"FewerThanAllowedOnTheWrongClass", kHybrid, 0xFF, 0x01, 2, 0,
+                  CoreClass::kEfficiency, Outcome::kLeave},
+        ClassCase{"FewerThanTheClassAllows", kHybrid, 0xFF, 0x07, 6, 0, CoreClass::kEfficiency,
+                  Outcome::kLeave},
+        ClassCase{"ExplicitMaskWinsOverTheClass", kHybrid, 0xFF, 0xFF, 2, 0x03,
+                  CoreClass::kEfficiency, Outcome::kExplicitMask},
+        ClassCase{"ExplicitMaskOutsideTheSystemFallsBackToTheClass", kHybrid, 0xFF, 0xFF, 2, 0x300,
+                  CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 2, false},
+        ClassCase{"NoClassesOnTheMachine",
+                  {},
+                  0xFF,
+                  0xFF,
+                  2,
+                  0,
+                  CoreClass::kEfficiency,
+                  Outcome::kRandomChoice,
+                  0xFF,
+                  2},
+        ClassCase{"NoClassesRuleOfEveryProcessor",
+                  {},
+                  0xFF,
+                  0xFF,
+                  8,
+                  0,
+                  CoreClass::kEfficiency,
+                  Outcome::kLeave},
+        ClassCase{"NoClassesWrongHalfRightCount",
+                  {},
+                  0xFF,
+                  0x03,
+                  2,
+                  0,
+                  CoreClass::kEfficiency,
+                  Outcome::kLeave},
+        ClassCase{"RuleWithoutClassOnAHybridMachine", kHybrid, 0xFF, 0xFF, 2, 0, CoreClass::kAny,
+                  Outcome::kRandomChoice, 0xFF, 2},
+        ClassCase{"RuleWithoutClassRightCountAnyProcessors", kHybrid, 0xFF, 0x03, 2, 0,
+                  CoreClass::kAny, Outcome::kLeave},
+        // None of the class is in the system the process may be given.
+        ClassCase{"ClassAbsentFromTheSystem", kHybrid, 0x0F, 0x0F, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0x0F, 2},
+        ClassCase{"PartOfTheClassInTheSystem", kHybrid, 0x3F, 0x3F, 4, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0x30, 2},
+        ClassCase{"WideMachineChoiceAboveTheFirst64", kWideHybrid, Range(0, 79), Range(0, 79), 4, 0,
+                  CoreClass::kEfficiency, Outcome::kRandomChoice, Range(64, 79), 4},
+        ClassCase{"WideMachineWrongClassRightCount", kWideHybrid, Range(0, 79), Range(60, 63), 4, 0,
+                  CoreClass::kEfficiency, Outcome::kRandomChoice, Range(64, 79), 4},
+        ClassCase{"WideMachineRightClassRightCount", kWideHybrid, Range(0, 79), Range(70, 73), 4, 0,
+                  CoreClass::kEfficiency, Outcome::kLeave}),
     [](const ::testing::TestParamInfo<ClassCase>& info) { return info.param.name; });
 
 // --- Matching a rule's name against a process's path ---

@@ -173,6 +173,22 @@ TEST(SysfsProcessorClassesTest, IntelHybridCoreLists) {
   EXPECT_EQ(ReadSysfsProcessorClasses(sys.root()), (ProcessorClasses{0xFFFF, 0xF0000}));
 }
 
+TEST(SysfsProcessorClassesTest, IntelHybridWithEveryProcessorOfTheFirst32) {
+  // A 14th-generation desktop part: 8 performance cores with two threads
+  // (0-15), 16 efficiency cores (16-31); and a made-up larger one whose
+  // efficiency cores lie beyond the first 64 processors.
+  SysfsTree sys;
+  sys.Write("devices/cpu_core/cpus", "0-15\n");
+  sys.Write("devices/cpu_atom/cpus", "16-31\n");
+  EXPECT_EQ(ReadSysfsProcessorClasses(sys.root()), (ProcessorClasses{0xFFFF, 0xFFFF0000u}));
+  sys.Write("devices/cpu_core/cpus", "0-63\n");
+  sys.Write("devices/cpu_atom/cpus", "64-79\n");
+  ProcessorSet efficiency;
+  for (int processor = 64; processor < 80; ++processor) efficiency.Add(processor);
+  EXPECT_EQ(ReadSysfsProcessorClasses(sys.root()),
+            (ProcessorClasses{~std::uint64_t{0}, efficiency}));
+}
+
 TEST(SysfsProcessorClassesTest, CoreListsWinOverCapacities) {
   SysfsTree sys;
   sys.Processors({"1024\n", "1024\n", "1024\n", "1024\n"});
