@@ -69,6 +69,7 @@ int CShell::Start() {
   engine_.reset(new CCPULimitThread());
   engine_.get()->Start();
   context_.Engine = engine_.get();
+  context_.Classes = engine_.get()->Classes();
 
   AddTrayIcon(mainWindow);
   trayIconAdded_ = true;

@@ -274,6 +274,10 @@ class CPosixProcessSource final : public IProcessSource {
 
   bool SameName(const char16_t* a, const char16_t* b) override { return EqualNoCase(a, b); }
 
+  void FoldNameCase(std::u16string& text) override {
+    for (char16_t& c : text) c = FoldCase(c);
+  }
+
  private:
   DirHandle proc_;
   ProcessorSet system_mask_ = AllowedProcessors();

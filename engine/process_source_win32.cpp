@@ -127,6 +127,12 @@ class CWin32ProcessSource final : public IProcessSource {
     return lstrcmpiW(reinterpret_cast<const wchar_t*>(a), reinterpret_cast<const wchar_t*>(b)) == 0;
   }
 
+  // By the user's language, as lstrcmpiW compares; the length never changes.
+  void FoldNameCase(std::u16string& text) override {
+    if (text.empty()) return;
+    CharLowerBuffW(reinterpret_cast<wchar_t*>(text.data()), static_cast<DWORD>(text.size()));
+  }
+
  private:
   ULONG ListBytes() const { return static_cast<ULONG>(list_.size() * sizeof(list_[0])); }
 
