@@ -53,6 +53,13 @@ tarrowin_wine_prefix() {
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w 2>/dev/null || true
   local reg="$dir/tarrowin.reg"
+  # Japanese: the Latin dialog faces too, since Japanese text is shown in
+  # them. Else Wine's own Tahoma stays for them.
+  local latin_faces=() latin_files=()
+  case "${TARROWIN_WINE_LANG:-ja_JP.UTF-8}" in
+    ja*) latin_faces=("MS Shell Dlg" "MS Shell Dlg 2" "Tahoma") ;;
+    *) latin_files=(tahoma.ttf tahomabd.ttf) ;;
+  esac
   local font="IPAPGothic"
   # grep reads the whole list: with -q it could end fc-list early, which
   # fails the pipe under pipefail.
@@ -62,11 +69,7 @@ tarrowin_wine_prefix() {
   {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n'
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-    local names=("ＭＳ Ｐゴシック" "MS PGothic" "MS UI Gothic")
-    case "${TARROWIN_WINE_LANG:-ja_JP.UTF-8}" in
-      ja*) names+=("MS Shell Dlg" "MS Shell Dlg 2" "Tahoma") ;;
-    esac
-    for name in "${names[@]}"; do
+    for name in "ＭＳ Ｐゴシック" "MS PGothic" "MS UI Gothic" "${latin_faces[@]}"; do
       printf '"%s"="%s"\r\n' "$name" "$font"
     done
     printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n'
@@ -77,7 +80,7 @@ tarrowin_wine_prefix() {
   wine regedit /S "$reg" >/dev/null 2>&1 || true
   # Wine does not find fonts-wine's copies by itself.
   local font_file folder
-  for font_file in marlett.ttf tahoma.ttf tahomabd.ttf; do
+  for font_file in marlett.ttf "${latin_files[@]}"; do
     for folder in /usr/share/wine/fonts /usr/lib/wine/fonts; do
       if [ -f "$folder/$font_file" ]; then
         mkdir -p "$dir/drive_c/windows/Fonts"
