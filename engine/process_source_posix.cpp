@@ -189,14 +189,21 @@ ThreadWalk NarrowThreads(ProcessId pid, const ProcessorSet& mask) {
 
 class CPosixProcessSource final : public IProcessSource {
  public:
+  // /proc stays open from one snapshot to the next and is read again from
+  // its start: opening it costs more than a pass that lists nothing.
   int TakeSnapshot() override {
-    proc_.reset(opendir("/proc"));
+    if (proc_.get() == nullptr) {
+      proc_.reset(opendir("/proc"));
+    } else {
+      rewinddir(proc_.get());
+    }
+    listing_ = proc_.get() != nullptr;
     system_mask_ = AllowedProcessors();
-    return proc_.get() != nullptr ? 1 : 0;
+    return listing_ ? 1 : 0;
   }
 
   int NextProcess(ProcessId* id) override {
-    if (proc_.get() == nullptr) return 0;
+    if (!listing_) return 0;
     while (const dirent* entry = readdir(proc_.get())) {
       if (ParseProcessId(entry->d_name, id)) return 1;
     }
@@ -209,7 +216,7 @@ class CPosixProcessSource final : public IProcessSource {
   // call, no dearer than reading a start time would be.
   std::uint64_t StartTime() override { return 0; }
 
-  void CloseSnapshot() override { proc_.reset(); }
+  void CloseSnapshot() override { listing_ = false; }
 
   // A path that is not well-formed UTF-8, or that does not fit the buffer
   // with its terminator, is not read at all: a cut or patched path could
@@ -280,6 +287,7 @@ class CPosixProcessSource final : public IProcessSource {
 
  private:
   DirHandle proc_;
+  bool listing_ = false;  // a snapshot is open
   ProcessorSet system_mask_ = AllowedProcessors();
   bool open_ = false;
   ProcessId pid_ = 0;
