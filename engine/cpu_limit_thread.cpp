@@ -124,7 +124,7 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
     AffinityScope affinity(source);
     ProcessMasks masks;
     // Masks that cannot be read give no basis for a decision.
-    if (!source.ReadMasks(&masks)) continue;
+    if (source.ReadMasks(&masks) != MaskRead::kRead) continue;
     const auto mask =
         DecideAffinity(rule.CPUCount, rule.CPUMask, masks.Process, masks.System, generator_);
     if (mask && source.SetMask(*mask) && change_handler_) {

@@ -3,9 +3,6 @@
 // and memory-read rights.
 #include "engine/process_path_win32.h"
 
-// windows.h (through the header) first: psapi.h relies on its types.
-#include <psapi.h>
-
 #include "engine/win32_handle.h"
 
 namespace tarrowin {
@@ -22,7 +19,7 @@ constexpr DWORD kModuleReadAccess = 0x410;
 
 // The image name in Win32 form; 0 when it cannot be read, also when it does
 // not fit (the module name then cuts it).
-std::size_t QueryImageName(const ProcessPathCalls& calls, ProcessId id, wchar_t* out,
+std::size_t QueryImageName(const ProcessCalls& calls, ProcessId id, wchar_t* out,
                            std::size_t capacity) {
   const UniqueHandle process(calls.openProcess(kLimitedQueryAccess, FALSE, id));
   if (!process) return 0;
@@ -31,7 +28,7 @@ std::size_t QueryImageName(const ProcessPathCalls& calls, ProcessId id, wchar_t*
   return size < capacity ? size : 0;
 }
 
-std::size_t ModuleFileName(const ProcessPathCalls& calls, ProcessId id, wchar_t* out,
+std::size_t ModuleFileName(const ProcessCalls& calls, ProcessId id, wchar_t* out,
                            std::size_t capacity) {
   const UniqueHandle process(calls.openProcess(kModuleReadAccess, FALSE, id));
   if (!process) return 0;
@@ -44,13 +41,7 @@ std::size_t ModuleFileName(const ProcessPathCalls& calls, ProcessId id, wchar_t*
 
 }  // namespace
 
-const ProcessPathCalls& SystemProcessPathCalls() {
-  static constexpr ProcessPathCalls kCalls{OpenProcess, QueryFullProcessImageNameW,
-                                           GetModuleFileNameExW};
-  return kCalls;
-}
-
-std::size_t ReadProcessPath(const ProcessPathCalls& calls, ProcessId id, char16_t* path,
+std::size_t ReadProcessPath(const ProcessCalls& calls, ProcessId id, char16_t* path,
                             std::size_t capacity) {
   if (capacity == 0) return 0;
   // Above what a DWORD counts, the rest of the buffer is never used.

@@ -20,6 +20,15 @@ struct ProcessMasks {
   ProcessorSet System;   // the processors the system has to give it
 };
 
+// What reading a process's masks found.
+enum class MaskRead {
+  kRead,
+  kUnreadable,  // denied, or the process has ended
+  // Its threads run in several processor groups (Windows with more than 64
+  // processors): no one mask says what it may use, and none can be set.
+  kSpansGroups,
+};
+
 // Operations that return int give 1 for success, 0 for failure. One
 // snapshot and one affinity access are open at a time; a pass closes both
 // before it ends.
@@ -49,10 +58,11 @@ class IProcessSource {
   // denied or the process has ended. ReadMasks and SetMask work on the open
   // process until CloseAffinity.
   virtual int OpenAffinity(ProcessId id) = 0;
-  // The processors the process may use and those the system has, whole:
-  // as many as the platform gives (64 in a 64-bit Windows program, 32 in a
-  // 32-bit one, every processor on Linux).
-  virtual int ReadMasks(ProcessMasks* masks) = 0;
+  // The processors the process may use and those the system has to give
+  // it, whole: as many as the platform gives (64 in each processor group in
+  // a 64-bit Windows program, 32 in a 32-bit one, every processor on Linux).
+  // `masks` is written only when they are read.
+  virtual MaskRead ReadMasks(ProcessMasks* masks) = 0;
   // 1 when the process now runs within `mask`. A pass does not act on a
   // failure (the next pass tries again); it only leaves it unreported.
   virtual int SetMask(const ProcessorSet& mask) = 0;

@@ -248,11 +248,11 @@ class CPosixProcessSource final : public IProcessSource {
     return 1;
   }
 
-  int ReadMasks(ProcessMasks* masks) override {
-    if (!open_) return 0;
+  MaskRead ReadMasks(ProcessMasks* masks) override {
+    if (!open_) return MaskRead::kUnreadable;
     masks->Process = process_mask_;
     masks->System = system_mask_;
-    return 1;
+    return MaskRead::kRead;
   }
 
   // Walks the threads until a walk finds none outside the mask and none

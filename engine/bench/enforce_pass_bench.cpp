@@ -67,11 +67,11 @@ class MemoryProcessSource final : public IProcessSource {
     open_ = &processes_[id];
     return 1;
   }
-  int ReadMasks(ProcessMasks* masks) override {
+  MaskRead ReadMasks(ProcessMasks* masks) override {
     ++calls_.mask_reads;
     masks->Process = open_->mask;
     masks->System = kSystemMask;
-    return 1;
+    return MaskRead::kRead;
   }
   int SetMask(const ProcessorSet& mask) override {
     open_->mask = mask;

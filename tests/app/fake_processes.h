@@ -47,10 +47,10 @@ class FakeProcesses : public IProcessSource {
     open_ = id;
     return 1;
   }
-  int ReadMasks(ProcessMasks* masks) override {
+  MaskRead ReadMasks(ProcessMasks* masks) override {
     masks->Process = 0xF;
     masks->System = 0xF;
-    return 1;
+    return MaskRead::kRead;
   }
   int SetMask(const ProcessorSet& mask) override {
     narrowed_[open_] = mask.Low32();

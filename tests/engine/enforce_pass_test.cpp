@@ -246,6 +246,15 @@ TEST_F(EnforcePassTest, FailingStepsSkipOnlyTheirProcessOrRule) {
   EXPECT_EQ(source_->path_reads, 5);
 }
 
+TEST_F(EnforcePassTest, AProcessSpanningProcessorGroupsIsLeftAlone) {
+  source_->processes = {{.id = 6, .path = u"C:\\a.exe", .mask = 0xFF, .spans_groups = true},
+                        {.id = 7, .path = u"C:\\a.exe", .mask = 0xFF}};
+  SetRules({{u"a.exe", 2, 0x3}, {u"a.exe", 1, 0}});
+  Pass();
+  EXPECT_EQ(source_->changes,
+            (std::vector<MaskChange>{{7, 0x3}, {7, ChooseCores(0xFF, 1, reference_)}}));
+}
+
 TEST_F(EnforcePassTest, FailedSnapshotEndsThePass) {
   source_->processes = {{.id = 1, .path = u"C:\\a.exe", .mask = 0xFF}};
   source_->snapshot_fails = true;

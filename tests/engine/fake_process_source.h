@@ -27,6 +27,7 @@ struct FakeProcess {
   bool masks_readable = true;
   bool mask_settable = true;     // else SetMask fails and changes nothing
   std::uint64_t start_time = 1;  // 0: unknown
+  bool spans_groups = false;     // ReadMasks says so
 };
 
 struct MaskChange {
@@ -122,15 +123,16 @@ class FakeProcessSource : public IProcessSource {
     return 1;
   }
 
-  int ReadMasks(ProcessMasks* masks) override {
+  MaskRead ReadMasks(ProcessMasks* masks) override {
     if (affinity_ == nullptr) {
       ++misuse;
-      return 0;
+      return MaskRead::kUnreadable;
     }
-    if (!affinity_->masks_readable) return 0;
+    if (affinity_->spans_groups) return MaskRead::kSpansGroups;
+    if (!affinity_->masks_readable) return MaskRead::kUnreadable;
     masks->Process = affinity_->mask;
     masks->System = system_mask;
-    return 1;
+    return MaskRead::kRead;
   }
 
   // Every attempt is recorded, also one that fails.

@@ -50,7 +50,7 @@ TEST(PosixProcessSourceTest, ListsThisProcessWithItsPathAndMasks) {
 
   ASSERT_EQ(source->OpenAffinity(getpid()), 1);
   ProcessMasks masks;
-  ASSERT_EQ(source->ReadMasks(&masks), 1);
+  ASSERT_EQ(source->ReadMasks(&masks), MaskRead::kRead);
   source->CloseAffinity();
   // This process's threads may all use what this thread may use, which is
   // also what the engine gives.
@@ -73,7 +73,8 @@ TEST(PosixProcessSourceTest, SystemMaskIsWhatThisProcessMayUse) {
     if (sched_setaffinity(0, sizeof(set), &set) != 0) return;
     const auto source = MakeSystemProcessSource();
     ProcessMasks masks;
-    if (source->TakeSnapshot() && source->OpenAffinity(getpid()) && source->ReadMasks(&masks)) {
+    if (source->TakeSnapshot() && source->OpenAffinity(getpid()) &&
+        source->ReadMasks(&masks) == MaskRead::kRead) {
       // The process's mask is the union of its threads: still all of them.
       EXPECT_EQ(masks.Process, allowed);
       seen = masks.System.Low32();

@@ -124,7 +124,7 @@ TEST(Win32ProcessSourceTest, ListsThisProcessWithItsPathAndMasks) {
 
   ASSERT_EQ(source->OpenAffinity(GetCurrentProcessId()), 1);
   ProcessMasks read;
-  ASSERT_EQ(source->ReadMasks(&read), 1);
+  ASSERT_EQ(source->ReadMasks(&read), MaskRead::kRead);
   source->CloseAffinity();
   const Masks expected = MasksOf(GetCurrentProcess());
   EXPECT_EQ(read.Process, expected.process);
@@ -229,9 +229,14 @@ struct FakePathCalls {
     return TRUE;
   }
 
-  ProcessPathCalls calls() {
+  // The system's calls, with these in the place of the path calls.
+  ProcessCalls calls() {
     current = this;
-    return {Open, Query, Module};
+    ProcessCalls scripted = SystemProcessCalls();
+    scripted.openProcess = Open;
+    scripted.queryFullProcessImageName = Query;
+    scripted.getModuleFileNameEx = Module;
+    return scripted;
   }
 
   // Every handle given out has been closed again.
@@ -257,7 +262,7 @@ class ProcessPathTest : public ::testing::TestWithParam<PathCase> {};
 TEST_P(ProcessPathTest, AsksWithTheLimitedRightFirstAndFallsBack) {
   const PathCase& c = GetParam();
   FakePathCalls fake(c.script);
-  const ProcessPathCalls calls = fake.calls();
+  const ProcessCalls calls = fake.calls();
   std::vector<char16_t> path(c.capacity, u'#');
   const std::size_t length = ReadProcessPath(calls, 1234, path.data(), c.capacity);
   EXPECT_EQ(std::u16string(path.data(), length), Utf16(c.path));
@@ -331,7 +336,8 @@ DWORD WINAPI NoModuleFileName(HANDLE, HMODULE, LPWSTR, DWORD) { return 0; }
 
 TEST_F(Win32ChildPathTest, TheImageNameCallReadsAChildsPath) {
   // The module name fails: only the image name call can answer.
-  const ProcessPathCalls calls{OpenProcess, QueryFullProcessImageNameW, NoModuleFileName};
+  ProcessCalls calls = SystemProcessCalls();
+  calls.getModuleFileNameEx = NoModuleFileName;
   char16_t path[CCPULimitThread::kPathCapacity];
   const std::size_t length = ReadProcessPath(calls, child_.id(), path, std::size(path));
   EXPECT_EQ(std::u16string(path, length), Utf16(child_.path()));

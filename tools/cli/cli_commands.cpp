@@ -8,6 +8,7 @@
 
 #include "engine/affinity_rules.h"
 #include "engine/cpu_limit_thread.h"
+#include "engine/os_thread.h"
 #include "engine/process_source.h"
 #include "engine/rule_match.h"
 #include "tools/cli/cli_lines.h"
@@ -30,7 +31,9 @@ constexpr std::string_view kHelp =
     "      the settings file RULES matches: PID, PATH, MASK (the processors the\n"
     "      process may use), SYSTEM (those the engine may give), RULE and NAME\n"
     "      (the rule's position in the file and its program name) and NEXT,\n"
-    "      what the next pass does: leave, set MASK, or random N of SYSTEM.\n"
+    "      what the next pass does: leave, set MASK, random N of SYSTEM, skip\n"
+    "      (the masks cannot be read) or, for a process whose threads run in\n"
+    "      several Windows processor groups, spans processor groups.\n"
     "      A second rule for the same process is judged on the mask that the\n"
     "      first one leaves.\n"
     "      --all also lists the processes that no rule matches.\n"
@@ -48,13 +51,22 @@ constexpr std::string_view kHelp =
     "when the file cannot be used or an argument is wrong, 2 for a command\n"
     "line of the wrong shape.";
 
-std::optional<ProcessMasks> ReadMasksOf(IProcessSource& source, ProcessId id) {
-  if (!source.OpenAffinity(id)) return std::nullopt;
+struct MasksRead {
+  MaskRead read = MaskRead::kUnreadable;
   ProcessMasks masks;
-  const int read = source.ReadMasks(&masks);
+};
+
+MasksRead ReadMasksOf(IProcessSource& source, ProcessId id) {
+  MasksRead result;
+  if (!source.OpenAffinity(id)) return result;
+  result.read = source.ReadMasks(&result.masks);
   source.CloseAffinity();
-  if (!read) return std::nullopt;
-  return masks;
+  return result;
+}
+
+// What a pass does with a process whose masks cannot be read.
+std::u16string_view UnreadText(MaskRead read) {
+  return read == MaskRead::kSpansGroups ? u"spans processor groups" : u"skip";
 }
 
 std::u16string NextText(AffinityAction action, const LimitRule& rule, const ProcessorSet& system) {
@@ -117,8 +129,9 @@ class EarlierRules {
 
 class CCli {
  public:
-  CCli(const std::vector<std::u16string>& args, ICliConsole& console)
-      : args_(args), console_(console) {}
+  CCli(const std::vector<std::u16string>& args, ICliConsole& console,
+       const ProcessSourceFactory& processes)
+      : args_(args), console_(console), processes_(processes) {}
 
   int Run() {
     if (args_.empty()) return Usage(u"no command given");
@@ -163,10 +176,10 @@ class CCli {
   // The processors this process may use, as the engine sees them: the
   // count that the rules are clamped to.
   bool MeasureSystem() {
-    const auto source = MakeSystemProcessSource();
-    const auto masks = ReadMasksOf(*source, CurrentProcessId());
-    if (!masks) return false;
-    system_count_ = CountBits(masks->System);
+    const auto source = processes_();
+    const MasksRead own = ReadMasksOf(*source, CurrentProcessId());
+    if (own.read != MaskRead::kRead) return false;
+    system_count_ = CountBits(own.masks.System);
     return true;
   }
 
@@ -193,7 +206,7 @@ class CCli {
       return Usage(files.empty() ? u"no settings file given" : u"too many arguments");
     if (const int status = Load(files[0])) return status;
 
-    const auto source = MakeSystemProcessSource();
+    const auto source = processes_();
     if (!source->TakeSnapshot()) return Fail(u"the running processes", u"cannot be listed");
     console_.Out(u"PID\tPATH\tMASK\tSYSTEM\tRULE\tNAME\tNEXT");
     char16_t path[CCPULimitThread::kPathCapacity];
@@ -212,22 +225,23 @@ class CCli {
         matched = true;
         const std::u16string position = NumberField(i + 1);
         const std::u16string name = TextField(rule.ProcessName);
-        const auto masks = ReadMasksOf(*source, id);
-        if (!masks) {
-          console_.Out(Line({pid, path_field, u"-", u"-", position, name, u"skip"}));
+        const MasksRead read = ReadMasksOf(*source, id);
+        if (read.read != MaskRead::kRead) {
+          console_.Out(Line({pid, path_field, u"-", u"-", position, name, UnreadText(read.read)}));
           continue;
         }
+        const ProcessMasks& masks = read.masks;
         const AffinityAction action =
             ClassifyAffinity(rule.CPUCount, rule.CPUMask,
-                             earlier.MaskFor(rule, masks->Process, masks->System), masks->System);
-        console_.Out(Line({pid, path_field, MaskField(masks->Process), MaskField(masks->System),
-                           position, name, NextText(action, rule, masks->System)}));
+                             earlier.MaskFor(rule, masks.Process, masks.System), masks.System);
+        console_.Out(Line({pid, path_field, MaskField(masks.Process), MaskField(masks.System),
+                           position, name, NextText(action, rule, masks.System)}));
         earlier.After(action, rule);
       }
       if (matched || !all) continue;
-      if (const auto masks = ReadMasksOf(*source, id)) {
-        console_.Out(Line({pid, path_field, MaskField(masks->Process), MaskField(masks->System),
-                           u"-", u"-", u"-"}));
+      if (const MasksRead read = ReadMasksOf(*source, id); read.read == MaskRead::kRead) {
+        console_.Out(Line({pid, path_field, MaskField(read.masks.Process),
+                           MaskField(read.masks.System), u"-", u"-", u"-"}));
       } else {
         console_.Out(Line({pid, path_field, u"-", u"-", u"-", u"-", u"-"}));
       }
@@ -240,7 +254,7 @@ class CCli {
     if (args_.size() != 2)
       return Usage(args_.size() < 2 ? u"no settings file given" : u"too many arguments");
     if (const int status = Load(args_[1])) return status;
-    CCPULimitThread engine;
+    CCPULimitThread engine(processes_(), os::TickCount());
     engine.SetRules(rules_);
     engine.SetChangeHandler(
         [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
@@ -264,7 +278,7 @@ class CCli {
     // this one.
     CControlRequests requests;
     if (const int status = Load(path)) return status;
-    CCPULimitThread engine;
+    CCPULimitThread engine(processes_(), os::TickCount());
     engine.SetRules(rules_);
     engine.SetChangeHandler(
         [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
@@ -300,14 +314,16 @@ class CCli {
 
   const std::vector<std::u16string>& args_;
   ICliConsole& console_;
+  const ProcessSourceFactory& processes_;
   int system_count_ = 0;
   std::vector<LimitRule> rules_;
 };
 
 }  // namespace
 
-int RunCli(const std::vector<std::u16string>& args, ICliConsole& console) {
-  return CCli(args, console).Run();
+int RunCli(const std::vector<std::u16string>& args, ICliConsole& console,
+           const ProcessSourceFactory& processes) {
+  return CCli(args, console, processes).Run();
 }
 
 }  // namespace tarrowin

@@ -2,17 +2,24 @@
 // take the arguments as UTF-16 text and write through the console given.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/process_source.h"
 #include "tools/cli/cli_console.h"
 
 namespace tarrowin {
+
+// Where the commands find the running processes: the system's, or a test's.
+using ProcessSourceFactory = std::function<std::unique_ptr<IProcessSource>()>;
 
 // Runs the command in `args` (without the program name) and returns the
 // exit status: 0 on success; 1 after one line on standard error naming the
 // file or argument at fault; 2 after one usage line for a command line of
 // the wrong shape.
-int RunCli(const std::vector<std::u16string>& args, ICliConsole& console);
+int RunCli(const std::vector<std::u16string>& args, ICliConsole& console,
+           const ProcessSourceFactory& processes = MakeSystemProcessSource);
 
 }  // namespace tarrowin
