@@ -6,7 +6,9 @@
 #include <array>
 
 #include "app/file_filters.h"
+#include "app/interface_resources.h"
 #include "app/modal_windows.h"
+#include "app/resource.h"
 #include "app/wide_text.h"
 
 namespace tarrowin {
@@ -20,9 +22,13 @@ static_assert(sizeof(void*) != 4 || sizeof(OPENFILENAMEW) == 88);
 
 }  // namespace
 
-int ChooseFile(HWND owner, const wchar_t* title, const char16_t* pairs, std::wstring& path,
+int ChooseFile(HWND owner, UINT title, UINT kind, const char16_t* pattern, std::wstring& path,
                bool open) {
-  const std::u16string filter = FilterText(pairs);
+  const std::wstring titleText = InterfaceText(title);
+  const std::wstring kindText = InterfaceText(kind);
+  const std::wstring allFiles = InterfaceText(IDS_ALL_FILES);
+  const std::u16string filter =
+      FilterText({AsUtf16(kindText.c_str()), pattern}, AsUtf16(allFiles.c_str()));
   std::array<wchar_t, kPathCapacity> file{};
   lstrcpynW(file.data(), path.c_str(), kPathCapacity);
 
@@ -34,7 +40,7 @@ int ChooseFile(HWND owner, const wchar_t* title, const char16_t* pairs, std::wst
   dialog.nFilterIndex = 0;  // the first pair
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = kPathCapacity;
-  dialog.lpstrTitle = title;
+  dialog.lpstrTitle = titleText.c_str();
   dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (open ? OFN_FILEMUSTEXIST : 0);
   BOOL chosen;
   {

@@ -9,12 +9,13 @@
 namespace tarrowin {
 
 // Shows the open dialog (`open`) or the save dialog, owned by `owner`, with
-// `title`, the filter `pairs` (see file_filters.h; all files are offered
-// last) and `path` as the initial file name. Returns 1 and puts the chosen
-// full path into `path` when the user confirms; 0 with `path` unchanged on
-// cancel or failure. Opening requires an existing file, saving an existing
-// folder; saving neither asks before overwriting nor adds an extension.
-int ChooseFile(HWND owner, const wchar_t* title, const char16_t* pairs, std::wstring& path,
+// the title text `title` of the string table, the files of `pattern`
+// described by text `kind` and then all files (file_filters.h), and `path`
+// as the initial file name. Returns 1 and puts the chosen full path into
+// `path` when the user confirms; 0 with `path` unchanged on cancel or
+// failure. Opening requires an existing file, saving an existing folder;
+// saving neither asks before overwriting nor adds an extension.
+int ChooseFile(HWND owner, UINT title, UINT kind, const char16_t* pattern, std::wstring& path,
                bool open);
 
 }  // namespace tarrowin

@@ -2,21 +2,23 @@
 #include "app/file_filters.h"
 
 namespace tarrowin {
+namespace {
 
-// The array's own terminator is the closing empty string.
-const char16_t kSettingsFilePairs[] = u"設定ファイル (*.ini)\0*.ini\0";
-const char16_t kProgramFilePairs[] = u"実行ファイル (*.exe)\0*.exe\0";
+void AppendPair(std::u16string& text, std::u16string_view description,
+                std::u16string_view pattern) {
+  text.append(description);
+  text += u'\0';
+  text.append(pattern);
+  text += u'\0';
+}
 
-std::u16string FilterText(const char16_t* pairs) {
-  static constexpr char16_t kAllFiles[] = u"すべてのファイル (*.*)\0*\0";
+}  // namespace
+
+std::u16string FilterText(FileKind kind, std::u16string_view allFiles) {
   std::u16string text;
-  for (const char16_t* piece = pairs; piece != nullptr && *piece != u'\0';) {
-    const std::u16string_view string(piece);
-    text.append(string);
-    text += u'\0';
-    piece += string.size() + 1;
-  }
-  text.append(kAllFiles, std::size(kAllFiles));  // both strings, then the empty one
+  if (!kind.description.empty()) AppendPair(text, kind.description, kind.pattern);
+  AppendPair(text, allFiles, u"*");
+  text += u'\0';  // the closing empty string; the string's own terminator follows
   return text;
 }
 

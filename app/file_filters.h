@@ -1,21 +1,26 @@
-// The filters of the file choosers: pairs of a description and a pattern,
-// each a null-terminated string, the pairs ending with an empty string (the
-// form the common file dialogs take). Portable.
+// The filters of the file choosers: one kind of file, then all files, as
+// pairs of a description and a pattern, each a null-terminated string, the
+// pairs ending with an empty string (the form the common file dialogs
+// take). The descriptions are texts of the interface language. Portable.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarrowin {
 
-// Settings files: "設定ファイル (*.ini)" with "*.ini".
-extern const char16_t kSettingsFilePairs[];
-// Programs for a rule: "実行ファイル (*.exe)" with "*.exe".
-extern const char16_t kProgramFilePairs[];
+inline constexpr char16_t kSettingsFilePattern[] = u"*.ini";
+inline constexpr char16_t kProgramFilePattern[] = u"*.exe";
 
-// The caller's pairs (up to their closing empty string), then
-// "すべてのファイル (*.*)" with "*", then the closing empty string: every
-// chooser offers all files last. The result holds the embedded nulls and
-// the final terminator.
-std::u16string FilterText(const char16_t* pairs);
+// One kind of file a chooser offers.
+struct FileKind {
+  std::u16string_view description;  // "設定ファイル (*.ini)"
+  std::u16string_view pattern;      // "*.ini"
+};
+
+// `kind` (left out when its description is empty), then `allFiles` with
+// "*", then the closing empty string: every chooser offers all files last.
+// The result holds the embedded nulls and the final terminator.
+std::u16string FilterText(FileKind kind, std::u16string_view allFiles);
 
 }  // namespace tarrowin

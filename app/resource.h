@@ -1,6 +1,8 @@
 // Resource and command ids shared by the resource script and the code.
 // Grouped by prefix: IDR_ menus, IDD_ dialogs, IDI_ icons, ID_ menu commands,
-// IDC_ dialog controls.
+// IDC_ dialog controls, IDS_ texts of the string table. Every menu, dialog
+// and text is there in Japanese and in English (resources_ja.rc,
+// resources_en.rc), under the same id.
 #pragma once
 
 // Menus.
@@ -50,3 +52,33 @@
 // n has the box IDC_CPU_FIRST + n.
 #define IDC_CPU_FIRST 1201
 #define IDC_CPU_LAST 1232
+
+// Texts of the string table.
+// Message box captions and messages.
+#define IDS_CAPTION_ERROR 201
+#define IDS_CAPTION_DONE 202
+#define IDS_LOAD_FAILED 203
+#define IDS_LOAD_DONE 204
+#define IDS_SAVE_FAILED 205
+#define IDS_SAVE_DONE 206
+#define IDS_NO_PROGRAM_NAME 207
+#define IDS_PROGRAM_LISTED 208
+// File chooser titles and the descriptions of their filters.
+#define IDS_OPEN_SETTINGS_TITLE 209
+#define IDS_SAVE_SETTINGS_TITLE 210
+#define IDS_CHOOSE_PROGRAM_TITLE 211
+#define IDS_SETTINGS_FILES 212
+#define IDS_PROGRAM_FILES 213
+#define IDS_ALL_FILES 214
+// The rule list's column headers and state cells.
+#define IDS_COLUMN_PROGRAM 215
+#define IDS_COLUMN_CORES 216
+#define IDS_COLUMN_MASK 217
+#define IDS_COLUMN_STATE 218
+#define IDS_RULE_ENABLED 219
+#define IDS_RULE_DISABLED 220
+// The rule editor's caption and accept button, for adding and for editing.
+#define IDS_ADD_CAPTION 221
+#define IDS_EDIT_CAPTION 222
+#define IDS_ADD_BUTTON 223
+#define IDS_EDIT_BUTTON 224

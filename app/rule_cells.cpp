@@ -29,9 +29,10 @@ std::u16string MaskText(std::uint32_t mask) {
   return text;
 }
 
-std::array<std::u16string, kRuleColumnCount> RuleCellTexts(const LimitRule& rule) {
+std::array<std::u16string, kRuleColumnCount> RuleCellTexts(const LimitRule& rule,
+                                                           const RuleStateWords& words) {
   return {rule.ProcessName, Decimal(CountMagnitude(rule.CPUCount)), MaskText(rule.CPUMask),
-          rule.CPUCount > 0 ? u"有効" : u"無効"};
+          std::u16string(rule.CPUCount > 0 ? words.enabled : words.disabled)};
 }
 
 }  // namespace tarrowin

@@ -1,17 +1,20 @@
 // What the rule list shows: its four columns and the cell texts of one rule.
-// Portable, so the texts are checked without Windows.
+// Portable, so the texts are checked without Windows; the header texts and
+// the state words come from the string table of the interface language.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "app/resource.h"
 #include "engine/limit_rule.h"
 
 namespace tarrowin {
 
 struct RuleColumn {
-  const char16_t* header;
+  int header;  // string id of the header text
   bool alignRight;
   int width;  // pixels
 };
@@ -19,19 +22,26 @@ struct RuleColumn {
 inline constexpr int kRuleColumnCount = 4;
 
 inline constexpr std::array<RuleColumn, kRuleColumnCount> kRuleColumns{{
-    {u"実行ファイル名", false, 420},
-    {u"CPUコア数", true, 75},
-    {u"CPUマスク", true, 70},
-    {u"動作", false, 40},
+    {IDS_COLUMN_PROGRAM, false, 420},
+    {IDS_COLUMN_CORES, true, 75},
+    {IDS_COLUMN_MASK, true, 70},
+    {IDS_COLUMN_STATE, false, 40},
 }};
+
+// The words of column 3, in the interface language.
+struct RuleStateWords {
+  std::u16string_view enabled;   // "有効"
+  std::u16string_view disabled;  // "無効"
+};
 
 // A processor mask as "0x%08x": eight lower-case hexadecimal digits. The
 // list, the rule editor and settings files all show masks this way.
 std::u16string MaskText(std::uint32_t mask);
 
 // Column 0: the program; 1: the core count's magnitude in decimal; 2: the
-// mask as "0x%08x"; 3: "有効" (enabled) when the count is above 0, else
-// "無効" (disabled).
-std::array<std::u16string, kRuleColumnCount> RuleCellTexts(const LimitRule& rule);
+// mask as "0x%08x"; 3: `words.enabled` when the count is above 0, else
+// `words.disabled`.
+std::array<std::u16string, kRuleColumnCount> RuleCellTexts(const LimitRule& rule,
+                                                           const RuleStateWords& words);
 
 }  // namespace tarrowin

@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/file_chooser.h"
 #include "app/file_filters.h"
+#include "app/interface_resources.h"
 #include "app/mask_dialog.h"
 #include "app/modal_windows.h"
 #include "app/normalize_rule.h"
@@ -43,9 +44,10 @@ void SetMaskField(HWND dialog, std::uint32_t mask) {
   SetDlgItemTextW(dialog, IDC_CPU_MASK, AsWide(MaskText(mask).c_str()));
 }
 
-void ShowError(HWND dialog, const wchar_t* text) {
+void ShowError(HWND dialog, UINT text) {
   const CModalScope modal;
-  MessageBoxW(dialog, text, L"エラー", MB_ICONERROR);
+  MessageBoxW(dialog, InterfaceText(text).c_str(), InterfaceText(IDS_CAPTION_ERROR).c_str(),
+              MB_ICONERROR);
 }
 
 // The count field as a core count. A number too large for a count is kept
@@ -73,9 +75,8 @@ void EditMask(HWND dialog) {
   std::uint32_t mask;
   {
     const CModalScope modal;
-    mask = static_cast<std::uint32_t>(DialogBoxParamW(context.App->Instance(),
-                                                      MAKEINTRESOURCEW(IDD_CPU_MASK), dialog,
-                                                      MaskDlgProc, static_cast<LPARAM>(initial)));
+    mask = static_cast<std::uint32_t>(
+        InterfaceDialogBox(dialog, IDD_CPU_MASK, MaskDlgProc, static_cast<LPARAM>(initial)));
   }
   const int count = mask != 0 ? CountBits(mask) : context.SystemCPUCount;
   SetDlgItemInt(dialog, IDC_CORE_COUNT, static_cast<UINT>(count), FALSE);
@@ -134,8 +135,9 @@ void InitRuleEditor(HWND dialog, int index) {
   LimitRule rule{u"", context.SystemCPUCount, 0};
   const bool adding = index < 0;
   if (!adding && static_cast<std::size_t>(index) < rules.size()) rule = rules[index];
-  SetWindowTextW(dialog, adding ? L"CPU制限プログラムの追加" : L"CPU制限プログラムの編集");
-  SetDlgItemTextW(dialog, IDC_ACCEPT, adding ? L"追加(&A)" : L"編集(&E)");
+  SetWindowTextW(dialog, InterfaceText(adding ? IDS_ADD_CAPTION : IDS_EDIT_CAPTION).c_str());
+  SetDlgItemTextW(dialog, IDC_ACCEPT,
+                  InterfaceText(adding ? IDS_ADD_BUTTON : IDS_EDIT_BUTTON).c_str());
   SetDlgItemTextW(dialog, IDC_PROGRAM_NAME, AsWide(rule.ProcessName.c_str()));
   SetDlgItemInt(dialog, IDC_CORE_COUNT, CountMagnitude(rule.CPUCount), FALSE);
   SetMaskField(dialog, rule.CPUMask);
@@ -153,7 +155,7 @@ int AcceptRuleEdit(HWND dialog) {
   if (!enabled) count = -count;
   // Blanks count as characters: only an empty field is refused.
   if (name.empty()) {
-    ShowError(dialog, L"対象のプロセス名が入力されていません。");
+    ShowError(dialog, IDS_NO_PROGRAM_NAME);
     return 0;
   }
   LimitRule rule{ToUtf16(name), count,
@@ -174,7 +176,7 @@ int AcceptRuleEdit(HWND dialog) {
     rules[row] = std::move(rule);
   } else {
     if (ListsName(rules, name)) {
-      ShowError(dialog, L"すでに対象のプロセスは登録されています。");
+      ShowError(dialog, IDS_PROGRAM_LISTED);
       return 0;
     }
     AddRuleRow(listView, rule);
@@ -186,7 +188,8 @@ int AcceptRuleEdit(HWND dialog) {
 
 int ChooseProgramFile(HWND dialog) {
   std::wstring path = ItemText(dialog, IDC_PROGRAM_NAME, kNameCapacity);
-  if (ChooseFile(dialog, L"制限するプログラムファイルを選択する", kProgramFilePairs, path, true)) {
+  if (ChooseFile(dialog, IDS_CHOOSE_PROGRAM_TITLE, IDS_PROGRAM_FILES, kProgramFilePattern, path,
+                 true)) {
     SetDlgItemTextW(dialog, IDC_PROGRAM_NAME, path.c_str());
   }
   return 1;

@@ -8,10 +8,12 @@
 
 #include "app/app_context.h"
 #include "app/application.h"
+#include "app/interface_resources.h"
 #include "app/modal_windows.h"
 #include "app/resource.h"
 #include "app/rule_cells.h"
 #include "app/rule_editor.h"
+#include "app/wide_text.h"
 
 namespace tarrowin {
 namespace {
@@ -21,8 +23,13 @@ constexpr UINT kGreyedState = MFS_GRAYED | MFS_DISABLED;
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 wchar_t* Wide(std::u16string& text) { return reinterpret_cast<wchar_t*>(text.data()); }
 
+// Text `id` of the string table as UTF-16.
+std::u16string Text(UINT id) { return ToUtf16(InterfaceText(id)); }
+
 void SetRowTexts(HWND listView, int row, const LimitRule& rule) {
-  auto cells = RuleCellTexts(rule);
+  const std::u16string enabled = Text(IDS_RULE_ENABLED);
+  const std::u16string disabled = Text(IDS_RULE_DISABLED);
+  auto cells = RuleCellTexts(rule, {enabled, disabled});
   for (int column = 0; column < kRuleColumnCount; ++column) {
     LVITEMW item{};
     item.iSubItem = column;
@@ -108,7 +115,7 @@ int SetupRuleColumns(HWND listView) {
   SendMessageW(listView, LVM_SETEXTENDEDLISTVIEWSTYLE, ~DWORD{0}, kExtendedStyle);
   for (int index = 0; index < kRuleColumnCount; ++index) {
     const RuleColumn& column = kRuleColumns[index];
-    std::u16string header = column.header;
+    std::u16string header = Text(column.header);
     LVCOLUMNW lvc{};
     lvc.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
     lvc.fmt = column.alignRight ? LVCFMT_RIGHT : LVCFMT_LEFT;
@@ -178,8 +185,7 @@ INT_PTR OpenRuleEditor(HWND dialog, bool forSelection) {
     if (index < 0) return 0;
   }
   const CModalScope modal;
-  return DialogBoxParamW(context->App->Instance(), MAKEINTRESOURCEW(IDD_RULE_EDIT),
-                         context->App->MainWindow(), RuleEditDlgProc, index);
+  return InterfaceDialogBox(context->App->MainWindow(), IDD_RULE_EDIT, RuleEditDlgProc, index);
 }
 
 void EnableItemCommands(bool enable) {

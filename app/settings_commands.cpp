@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/file_chooser.h"
 #include "app/file_filters.h"
+#include "app/interface_resources.h"
 #include "app/modal_windows.h"
 #include "app/resource.h"
 #include "app/rule_list_dialog.h"
@@ -20,14 +21,16 @@
 namespace tarrowin {
 namespace {
 
-void ReportError(HWND owner, const wchar_t* text) {
+void ReportError(HWND owner, UINT text) {
   const CModalScope modal;
-  MessageBoxW(owner, text, L"エラー", MB_ICONERROR);
+  MessageBoxW(owner, InterfaceText(text).c_str(), InterfaceText(IDS_CAPTION_ERROR).c_str(),
+              MB_ICONERROR);
 }
 
-void ReportDone(HWND owner, const wchar_t* text) {
+void ReportDone(HWND owner, UINT text) {
   const CModalScope modal;
-  MessageBoxW(owner, text, L"処理完了", MB_ICONINFORMATION);
+  MessageBoxW(owner, InterfaceText(text).c_str(), InterfaceText(IDS_CAPTION_DONE).c_str(),
+              MB_ICONINFORMATION);
 }
 
 }  // namespace
@@ -50,27 +53,33 @@ void OpenSettingsFile(HWND mainWindow) {
   // One dialog at a time: the one already open comes forward.
   if (BringModalWindowForward(mainWindow)) return;
   std::wstring path;
-  if (!ChooseFile(mainWindow, L"設定ファイルを開く", kSettingsFilePairs, path, true)) return;
+  if (!ChooseFile(mainWindow, IDS_OPEN_SETTINGS_TITLE, IDS_SETTINGS_FILES, kSettingsFilePattern,
+                  path, true)) {
+    return;
+  }
   CSettingsDocument document;
   if (!document.LoadFile(AsUtf16(path.c_str()))) {
-    ReportError(mainWindow, L"読み込みに失敗しました。");
+    ReportError(mainWindow, IDS_LOAD_FAILED);
     return;
   }
   ApplySettingsDocument(document);
-  ReportDone(mainWindow, L"読み込みが完了しました。");
+  ReportDone(mainWindow, IDS_LOAD_DONE);
 }
 
 void SaveSettingsFile(HWND mainWindow) {
   if (BringModalWindowForward(mainWindow)) return;
   std::wstring path;
-  if (!ChooseFile(mainWindow, L"設定ファイルを保存する", kSettingsFilePairs, path, false)) return;
+  if (!ChooseFile(mainWindow, IDS_SAVE_SETTINGS_TITLE, IDS_SETTINGS_FILES, kSettingsFilePattern,
+                  path, false)) {
+    return;
+  }
   CSettingsDocument document;
   RulesToSettings(*CurrentAppContext()->MasterRules, document);
   // Replaces the file as a whole, and only once all of it is written.
   if (document.SaveFile(AsUtf16(path.c_str()), nullptr, 1)) {
-    ReportDone(mainWindow, L"保存が完了しました。");
+    ReportDone(mainWindow, IDS_SAVE_DONE);
   } else {
-    ReportError(mainWindow, L"保存に失敗しました。");
+    ReportError(mainWindow, IDS_SAVE_FAILED);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "app/interface_resources.h"
 #include "app/main_window.h"
 #include "app/process_locale.h"
 #include "app/resource.h"
@@ -42,7 +43,7 @@ int CShell::Start() {
   if (!app_.CheckSingleInstance(nullptr)) return 0;
 
   HINSTANCE instance = app_.Instance();
-  UniqueMenu menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAIN_MENU)));
+  UniqueMenu menu(LoadInterfaceMenu(IDR_MAIN_MENU));
   HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TARROWIN));
   if (!app_.RegisterWindowClass(kMainWindowClass, MainWndProc, nullptr, nullptr, icon, nullptr,
                                 std::move(menu))) {
@@ -55,8 +56,7 @@ int CShell::Start() {
 
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
-  context_.ListDialog =
-      CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_RULE_LIST), mainWindow, RuleListDlgProc, 0);
+  context_.ListDialog = CreateInterfaceDialog(mainWindow, IDD_RULE_LIST, RuleListDlgProc, 0);
   if (context_.ListDialog == nullptr) {
     DestroyWindow(mainWindow);
     return 0;

@@ -2,6 +2,7 @@
 // menu (resource 102).
 #include "app/tray_icon.h"
 
+#include "app/interface_resources.h"
 #include "app/main_window.h"
 #include "app/resource.h"
 #include "engine/win32_handle.h"
@@ -99,7 +100,7 @@ NotifyIconCall SetNotifyIconCall(NotifyIconCall call) {
 }
 
 void ShowTrayMenu(HWND mainWindow) {
-  UniqueMenu menu(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
+  UniqueMenu menu(LoadInterfaceMenu(IDR_TRAY_MENU));
   if (!menu) return;
   HMENU popup = GetSubMenu(menu.get(), 0);
 

@@ -1,6 +1,9 @@
 // The engine's state, its worker loop and the enforcement pass.
 #include "engine/cpu_limit_thread.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "engine/affinity_rules.h"
 #include "engine/os_thread.h"
 #include "engine/rule_match.h"
@@ -37,16 +40,50 @@ class AffinityScope {
 
 }  // namespace
 
-CCPULimitThread::CCPULimitThread() : CCPULimitThread(MakeSystemProcessSource(), os::TickCount()) {}
+CCPULimitThread::CCPULimitThread()
+    : CCPULimitThread(MakeSystemProcessSource(), os::TickCount(), MakeSystemProcessStarts()) {}
 
-CCPULimitThread::CCPULimitThread(std::unique_ptr<IProcessSource> source, std::uint32_t seed)
-    : source_(std::move(source)) {
+CCPULimitThread::CCPULimitThread(std::unique_ptr<IProcessSource> source, std::uint32_t seed,
+                                 std::unique_ptr<IProcessStarts> starts)
+    : source_(std::move(source)), starts_(std::move(starts)) {
   generator_.Seed32(seed);
 }
 
 CCPULimitThread::~CCPULimitThread() {
-  // The worker uses the members below; it must end before they go.
+  // The worker and the listener use the members below; they must end
+  // before they go.
   Stop();
+}
+
+int CCPULimitThread::Start() {
+  // CThread::Start ends an earlier worker, and through Stop its listening.
+  const int started = CThread::Start();
+  if (started != 0) Listen();
+  return started;
+}
+
+int CCPULimitThread::Stop() {
+  const int stopped = CThread::Stop();
+  if (stopped != 0 && starts_) {
+    starts_->Stop();
+    notices_.Close();
+  }
+  return stopped;
+}
+
+void CCPULimitThread::Listen() {
+  if (!starts_) {
+    listening_ = {false, u"nothing tells of them"};
+    return;
+  }
+  notices_.Open(starts_->TellsEveryNewId());
+  std::u16string why;
+  if (starts_->Start(notices_, why)) {
+    listening_ = {true, std::u16string(starts_->Name())};
+  } else {
+    notices_.Close();
+    listening_ = {false, why};
+  }
 }
 
 void CCPULimitThread::SetRules(std::span<const LimitRule> rules) {
@@ -71,13 +108,74 @@ int CCPULimitThread::SetCheckPeriod(std::int32_t period) {
 }
 
 std::int32_t CCPULimitThread::ThreadProc() {
-  // The wake-up event orders the period with the wait that it ends.
-  WaitPeriod(CheckPeriod.load(std::memory_order_relaxed));
+  WaitForPass();
   while (IsRunning()) {
     EnforcePass();
-    WaitPeriod(CheckPeriod.load(std::memory_order_relaxed));
+    WaitForPass();
   }
   return 0;
+}
+
+void CCPULimitThread::WaitForPass() {
+  // The wake-up event orders the period with the wait that it ends.
+  const std::int32_t period = CheckPeriod.load(std::memory_order_relaxed);
+  const auto begin = std::chrono::steady_clock::now();
+  std::int32_t left = period;
+  while (WaitPeriodFor(left, notices_.Signal()) == WaitEnd::kSignalled) {
+    if (ApplyNotices()) return;
+    // The pass keeps its time: only what is left of the period is waited.
+    if (period >= 0) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - begin)
+                              .count();
+      left = waited >= period ? 0 : period - static_cast<std::int32_t>(waited);
+    }
+  }
+}
+
+bool CCPULimitThread::ApplyNotices() {
+  CLockGuard guard(RulesLock);
+  notices_.Take(batch_);
+  const bool lost = Absorb(batch_);
+  // A negative period is the stop cycle, in which nothing is checked.
+  const bool checking = CheckPeriod.load(std::memory_order_relaxed) >= 0;
+  if (lost || !checking) return lost && checking;
+  // A burst is applied at once; a process told of twice is read once, as
+  // the latest notice of its id tells.
+  started_.clear();
+  for (const ProcessNotice& notice : batch_.Notices) {
+    if (notice.Kind == NoticeKind::kStarted) started_.push_back(notice);
+  }
+  std::stable_sort(started_.begin(), started_.end(),
+                   [](const ProcessNotice& a, const ProcessNotice& b) { return a.Id < b.Id; });
+  for (std::size_t i = 0; i < started_.size(); ++i) {
+    if (i + 1 < started_.size() && started_[i + 1].Id == started_[i].Id) continue;
+    ApplyToStarted(started_[i]);
+  }
+  return false;
+}
+
+bool CCPULimitThread::Absorb(const NoticeBatch& batch) {
+  tracks_ids_ = batch.TracksIds;
+  if (batch.Stale) known_.Clear();
+  for (const ProcessNotice& notice : batch.Notices) {
+    known_.Forget(IdentityOf(notice.Id, notice.StartTime));
+  }
+  return batch.Lost;
+}
+
+// The path is read once and kept, so that the next pass finds it.
+void CCPULimitThread::ApplyToStarted(const ProcessNotice& notice) {
+  char16_t buffer[kPathCapacity];
+  // Ended already, or not readable yet: the next pass looks again.
+  if (source_->ReadPath(notice.Id, buffer, kPathCapacity) == 0) return;
+  buffer[kPathCapacity - 1] = 0;
+  ApplyRules(notice.Id, known_.Keep(IdentityOf(notice.Id, notice.StartTime), buffer));
+}
+
+ProcessIdentity CCPULimitThread::IdentityOf(ProcessId id, std::uint64_t start_time) const {
+  if (start_time == 0 && tracks_ids_) start_time = kNoticedStart;
+  return {id, start_time};
 }
 
 void CCPULimitThread::EnforcePass() {
@@ -85,19 +183,29 @@ void CCPULimitThread::EnforcePass() {
   if (!source.TakeSnapshot()) return;
   SnapshotScope snapshot(source);
   CLockGuard guard(RulesLock);
+  // This pass looks at every process: the held notices only make what is
+  // kept stale first.
+  notices_.Take(batch_);
+  Absorb(batch_);
   known_.BeginPass();
   char16_t buffer[kPathCapacity];
   ProcessId id = 0;
   while (source.NextProcess(&id)) {
-    const ProcessIdentity identity{id, source.StartTime()};
+    const ProcessIdentity identity = IdentityOf(id, source.StartTime());
     KnownProcess* process = known_.Find(identity);
     if (process == nullptr) {
-      // Not kept when it fails: a process that is still starting may have
-      // its path by the next pass.
-      if (source.ReadPath(id, buffer, kPathCapacity) == 0) continue;
+      if (source.ReadPath(id, buffer, kPathCapacity) == 0) {
+        // Not kept when it fails, since a process that is still starting
+        // may have its path by the next pass - unless a notice will tell of
+        // its next program: then a process whose path cannot be read (a
+        // kernel thread, another user's process) is not read again.
+        if (identity.StartTime == kNoticedStart) known_.Keep(identity, {});
+        continue;
+      }
       buffer[kPathCapacity - 1] = 0;  // whatever the source did, the text ends
       process = &known_.Keep(identity, buffer);
     }
+    if (process->Path.empty()) continue;
     ApplyRules(id, *process);
   }
   known_.EndPass();

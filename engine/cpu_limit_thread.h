@@ -1,9 +1,10 @@
 // The limit engine: a worker thread that, every CheckPeriod milliseconds,
 // scans the running processes and narrows the processor affinity of those
-// that its rules name. The user interface owns it and talks to it only
-// through the members below; the engine never reports back to it. Other
-// callers (the command-line tool) may ask to hear of every mask a pass
-// changes.
+// that its rules name. Where the system tells of processes as they start,
+// the worker also applies the rules to each new process at once, between
+// its passes. The user interface owns it and talks to it only through the
+// members below; the engine never reports back to it. Other callers (the
+// command-line tool) may ask to hear of every mask it changes.
 //
 // Use from the user-interface thread:
 //   CCPULimitThread engine;      // no thread yet; stop mode, no rules
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +29,9 @@
 #include "engine/limit_rule.h"
 #include "engine/mersenne_twister.h"
 #include "engine/process_source.h"
+#include "engine/process_starts.h"
 #include "engine/processor_set.h"
+#include "engine/start_notices.h"
 #include "engine/thread.h"
 
 namespace tarrowin {
@@ -44,6 +48,15 @@ struct AffinityChange {
 // are locked: it must not call back into the engine.
 using AffinityChangeHandler = std::function<void(const AffinityChange&)>;
 
+// How the engine learns of processes that start.
+struct StartListening {
+  // The system tells it of each start; else its passes alone find them.
+  bool Active = false;
+  // Active: how the system tells ("process connector"); else why it does
+  // not, in a few words without a semicolon.
+  std::u16string Description;
+};
+
 class CCPULimitThread : public CThread {
  public:
   // The check periods of the three cycles, in milliseconds.
@@ -53,14 +66,23 @@ class CCPULimitThread : public CThread {
   // Path buffer of one pass, in UTF-16 units; longer paths are cut.
   static constexpr std::size_t kPathCapacity = 2048;
 
-  // Watches the system's processes, with the generator seeded from the
-  // tick count. Does not start the thread.
+  // Watches the system's processes and listens for their starts, with the
+  // generator seeded from the tick count. Does not start the thread.
   CCPULimitThread();
-  // Watches `source` with the generator seeded with `seed`: for tests and
-  // benchmarks.
-  CCPULimitThread(std::unique_ptr<IProcessSource> source, std::uint32_t seed);
+  // Watches `source`, listening to `starts` if given, with the generator
+  // seeded with `seed`: for tests and benchmarks.
+  CCPULimitThread(std::unique_ptr<IProcessSource> source, std::uint32_t seed,
+                  std::unique_ptr<IProcessStarts> starts = nullptr);
   // Stops the worker (a pass in progress is finished first) and joins it.
   ~CCPULimitThread() override;
+
+  // Starts the worker, then listens for process starts where the system
+  // tells of them (Listening says whether it does).
+  int Start() override;
+  // Stops the worker, then the listening.
+  int Stop() override;
+  // How the engine learns of new processes since the last Start.
+  const StartListening& Listening() const { return listening_; }
 
   // Replaces the engine's rules with a copy of `rules`, in their order. Waits
   // while a pass runs; the next pass uses the new list. Does not wake the
@@ -86,15 +108,37 @@ class CCPULimitThread : public CThread {
   // One scan-and-narrow pass over all processes, on the calling thread.
   // The worker runs it; tests and benchmarks call it directly. A process's
   // path is read by the first pass that sees it and kept while later passes
-  // list it with the same start time, and the rules that name it are found
-  // once for each rule list; the masks are read, and those rules applied,
-  // on every pass.
+  // list it with the same start time (or, where the source cannot tell
+  // start times, while the listener tells of every new process of an id
+  // and has lost nothing), and the rules that name it are found once for
+  // each rule list; the masks are read, and those rules applied, on every
+  // pass.
   void EnforcePass();
 
   // The worker's body: wait, then pass and wait until the stop request.
+  // While it waits in the normal or long cycle, processes that start have
+  // the rules applied at once, without moving the next pass.
   std::int32_t ThreadProc() override;
 
  private:
+  // Start time of a process whose source cannot tell it, while the listener
+  // tells of every new process of its id: kept until a notice for the id.
+  static constexpr std::uint64_t kNoticedStart = ~std::uint64_t{0};
+
+  void Listen();
+  // Waits CheckPeriod, read now, for the next pass, applying the rules to
+  // processes that start meanwhile; returns when a pass is due or the stop
+  // is requested.
+  void WaitForPass();
+  // Applies the rules to the processes that the held notices tell of (in
+  // the stop cycle, to none). True when a pass is due at once instead:
+  // notices were lost.
+  bool ApplyNotices();
+  // Drops what the held notices make stale; true when notices were lost,
+  // which makes a pass due. With the rules locked.
+  bool Absorb(const NoticeBatch& batch);
+  void ApplyToStarted(const ProcessNotice& notice);
+  ProcessIdentity IdentityOf(ProcessId id, std::uint64_t start_time) const;
   void ApplyRules(ProcessId id, KnownProcess& process);
 
   std::unique_ptr<IProcessSource> source_;
@@ -104,6 +148,13 @@ class CCPULimitThread : public CThread {
   CCriticalSection RulesLock;
   CMersenneTwister generator_;  // used by the worker alone
   CKnownProcesses known_;       // used by passes alone, under RulesLock
+  bool tracks_ids_ = false;     // under RulesLock: NoticeBatch::TracksIds
+  CStartNotices notices_{CheckPeriod};
+  NoticeBatch batch_;                   // under RulesLock
+  std::vector<ProcessNotice> started_;  // under RulesLock
+  // After notices_: stopped, and so done with it, before it goes.
+  std::unique_ptr<IProcessStarts> starts_;
+  StartListening listening_;  // used by the thread that starts and stops
 };
 
 }  // namespace tarrowin

@@ -36,6 +36,10 @@ KnownProcess& CKnownProcesses::Keep(const ProcessIdentity& process, std::u16stri
   return *record;
 }
 
+void CKnownProcesses::Forget(const ProcessIdentity& process) { known_.erase(process); }
+
+void CKnownProcesses::Clear() { known_.clear(); }
+
 void CKnownProcesses::EndPass() {
   std::erase_if(known_, [this](const auto& item) { return item.second.seen_in_pass != pass_; });
 }

@@ -48,6 +48,11 @@ class CKnownProcesses {
   // Forgets every process that this pass did not see: it has ended.
   void EndPass();
 
+  // Forgets `process`: its id now names another process or program.
+  void Forget(const ProcessIdentity& process);
+  // Forgets every process: what was kept may be stale.
+  void Clear();
+
   // Processes kept: at most those that the last pass saw.
   std::size_t size() const { return known_.size(); }
 

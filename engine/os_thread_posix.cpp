@@ -2,6 +2,7 @@
 // one process-wide monitor so that a thread can wait on several at once, as
 // WaitForMultipleObjects does; the engine has a handful of events and two
 // threads, so the shared lock is never contended in earnest.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,15 +25,24 @@ std::uint32_t TickCount() {
       std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
 }
 
+// A POSIX mutex rather than std::recursive_mutex, whose destructor leaves
+// the mutex alone: destroying it here lets ThreadSanitizer report a lock
+// destroyed while a thread still holds it.
 struct RecursiveMutex::Native {
-  std::recursive_mutex mutex;
+  pthread_mutex_t mutex;
 };
 
-RecursiveMutex::RecursiveMutex() : native_(new Native) {}
-RecursiveMutex::~RecursiveMutex() = default;
-void RecursiveMutex::Lock() { native_->mutex.lock(); }
-bool RecursiveMutex::TryLock() { return native_->mutex.try_lock(); }
-void RecursiveMutex::Unlock() { native_->mutex.unlock(); }
+RecursiveMutex::RecursiveMutex() : native_(new Native) {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&native_->mutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+}
+RecursiveMutex::~RecursiveMutex() { pthread_mutex_destroy(&native_->mutex); }
+void RecursiveMutex::Lock() { pthread_mutex_lock(&native_->mutex); }
+bool RecursiveMutex::TryLock() { return pthread_mutex_trylock(&native_->mutex) == 0; }
+void RecursiveMutex::Unlock() { pthread_mutex_unlock(&native_->mutex); }
 
 namespace {
 

@@ -85,6 +85,15 @@ int CThread::WaitPeriod(std::int32_t ms) {
   return ended_by < 0 ? 1 : 0;
 }
 
+CThread::WaitEnd CThread::WaitPeriodFor(std::int32_t ms, CEvent& signal) {
+  if (!IsWorker()) return WaitEnd::kWoken;
+  os::Event* events[] = {&WakeEvent.Native(), &StopEvent.Native(), &signal.Native()};
+  const int ended_by = os::WaitAny(events, 3, static_cast<std::uint32_t>(ms));
+  if (ended_by == 2) return WaitEnd::kSignalled;
+  if (TakeWake() != 0 && suspended_.load() != 0) Resume();
+  return ended_by < 0 ? WaitEnd::kTimedOut : WaitEnd::kWoken;
+}
+
 int CThread::Wake() { return WakeEvent.Set(); }
 
 int CThread::TakeWake() { return WakeEvent.TakeSignal(); }

@@ -122,6 +122,17 @@ class CThread : public IThread {
 
   int Priority() const { return priority_.load(); }
 
+ protected:
+  // What ended a WaitPeriodFor.
+  enum class WaitEnd { kTimedOut, kWoken, kSignalled };
+
+  // WaitPeriod that also ends when `signal` is set, which it leaves for the
+  // caller to take: kWoken for a wake-up or the stop (taken as WaitPeriod
+  // takes it), kSignalled when only `signal` ended the wait, so that a
+  // wake-up that comes meanwhile stays pending. kWoken at once when called
+  // by another thread.
+  WaitEnd WaitPeriodFor(std::int32_t ms, CEvent& signal);
+
  private:
   bool IsWorker() const;
 

@@ -110,12 +110,26 @@ PathKind GetPathKind(const char16_t* path);
 
 bool DeleteFilePath(const char16_t* path);
 
+// What ReplaceFilePath left on disk. It never removes the only copy of
+// either content.
+enum class Replacement {
+  // The target holds the source's content; the source's name is free.
+  kReplaced,
+  // The target is as it was, and the source is still there for the caller
+  // to remove.
+  kTargetKept,
+  // Neither file could be put back in its place: the target's old content is
+  // in a file beside it, and the source still holds the new. Both stay.
+  kBothKept,
+};
+
 // Puts `source` in the place of `target`, replacing an existing target as one
 // step where the system allows it. An existing target keeps what makes it
 // that file: on Windows ReplaceFileW keeps its security, attributes and
-// creation time; on POSIX its permission bits, and its owner and group where
-// this process may set them. A missing target is a plain rename.
-bool ReplaceFilePath(const char16_t* source, const char16_t* target);
+// creation time; on POSIX its permission bits (never set-user-ID or
+// set-group-ID), and its owner and group where this process may set them. A
+// missing target is a plain rename.
+Replacement ReplaceFilePath(const char16_t* source, const char16_t* target);
 
 // The file that `path` names once symbolic links are followed, so that it,
 // and not the link, can be replaced. Windows: the final path of the file

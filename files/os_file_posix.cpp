@@ -231,22 +231,24 @@ bool DeleteFilePath(const char16_t* path) {
   return ToUtf8Path(path, &name) && ::unlink(name.c_str()) == 0;
 }
 
-bool ReplaceFilePath(const char16_t* source, const char16_t* target) {
+Replacement ReplaceFilePath(const char16_t* source, const char16_t* target) {
   std::string from;
   std::string to;
-  if (!ToUtf8Path(source, &from) || !ToUtf8Path(target, &to)) return false;
+  if (!ToUtf8Path(source, &from) || !ToUtf8Path(target, &to)) return Replacement::kTargetKept;
   struct stat info;
   if (::stat(to.c_str(), &info) == 0) {
     // Best effort: a file system without owners or permission bits has
-    // nothing to keep. The owner goes first, since changing it may clear
-    // set-user-ID bits that the mode then puts back.
+    // nothing to keep. Set-user-ID and set-group-ID bits are never carried
+    // over: a file this process writes must not run with another's rights.
     if (::chown(from.c_str(), info.st_uid, info.st_gid) != 0) {
       [[maybe_unused]] const int group_only =
           ::chown(from.c_str(), static_cast<uid_t>(-1), info.st_gid);
     }
-    [[maybe_unused]] const int mode = ::chmod(from.c_str(), info.st_mode & 07777);
+    [[maybe_unused]] const int mode = ::chmod(from.c_str(), info.st_mode & 0777);
   }
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  // rename() replaces as one step: on failure the target is untouched.
+  return std::rename(from.c_str(), to.c_str()) == 0 ? Replacement::kReplaced
+                                                    : Replacement::kTargetKept;
 }
 
 std::u16string FollowLinks(const char16_t* path) {

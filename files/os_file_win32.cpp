@@ -1,6 +1,7 @@
 // Win32 side of the file seam: CreateFileW handles, CreateFileMappingW and
-// MapViewOfFileEx views, GetFullPathNameW, GetFinalPathNameByHandleW,
-// DeleteFileW, ReplaceFileW and MoveFileExW.
+// MapViewOfFileEx views, GetFullPathNameW, GetFinalPathNameByHandleW and
+// DeleteFileW. Replacing a file has a file of its own,
+// replace_file_win32.cpp.
 // char16_t text is passed to the wide calls as wchar_t, which has the same
 // size and encoding on Windows.
 #include <windows.h>
@@ -142,28 +143,6 @@ PathKind GetPathKind(const char16_t* path) {
 
 bool DeleteFilePath(const char16_t* path) {
   return path != nullptr && ::DeleteFileW(Wide(path)) != FALSE;
-}
-
-bool ReplaceFilePath(const char16_t* source, const char16_t* target) {
-  if (source == nullptr || target == nullptr) return false;
-  const DWORD attributes = ::GetFileAttributesW(Wide(target));
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return ::MoveFileExW(Wide(source), Wide(target),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-  }
-  if (!::ReplaceFileW(Wide(target), Wide(source), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                      nullptr)) {
-    return false;
-  }
-  // Not every implementation carries the attributes over: put them back.
-  constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD now = ::GetFileAttributesW(Wide(target));
-  if (now != INVALID_FILE_ATTRIBUTES && (now & kSettable) != (attributes & kSettable)) {
-    ::SetFileAttributesW(Wide(target), (now & ~kSettable) | (attributes & kSettable));
-  }
-  return true;
 }
 
 std::u16string FollowLinks(const char16_t* path) {

@@ -120,8 +120,9 @@ class CPackArchive : public CPackArchiveBase {
   bool EntryReadable(std::uint32_t index) const;
   // The output file of an entry opened for writing beside its target, with
   // the folders it needs created; invalid on failure, with extract_error_
-  // telling why.
-  FileHandle CreateOutputFile(std::uint32_t index);
+  // telling why. `part` receives the temporary file's name.
+  FileHandle CreateOutputFile(std::uint32_t index, std::u16string* part);
+  FileHandle CreatePartFile(const std::u16string& target, std::u16string* part);
   std::u16string OutputPath(std::uint32_t index) const;
   void RemoveCreatedFolders();
 

@@ -10,8 +10,19 @@
 namespace tarrowin {
 namespace {
 
-// The suffix of the file an entry is written to before it takes its name.
+// The suffix of the file an entry is written to before it takes its name,
+// and how many names with a number after it are tried.
 constexpr std::u16string_view kPartSuffix = u".pcf-part";
+constexpr int kPartNames = 100;
+
+std::u16string DecimalText(int value) {
+  std::u16string text;
+  do {
+    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
+    value /= 10;
+  } while (value > 0);
+  return text;
+}
 
 // Writes decoded bytes through the write table.
 class CFileSink : public IPackSink {
@@ -63,7 +74,7 @@ std::u16string CPackArchive::OutputPath(std::uint32_t index) const {
   return path + wide;
 }
 
-FileHandle CPackArchive::CreateOutputFile(std::uint32_t index) {
+FileHandle CPackArchive::CreateOutputFile(std::uint32_t index, std::u16string* part) {
   const std::u16string target = OutputPath(index);
   if (target.empty()) {
     extract_error_ = PackExtractError::kUnsafeName;
@@ -104,20 +115,43 @@ FileHandle CPackArchive::CreateOutputFile(std::uint32_t index) {
   }
   // The file is replaced by a rename, which would put a link in the way
   // aside; but a link there is refused all the same, as one in the folders.
-  const std::u16string part = target + std::u16string(kPartSuffix);
   const NodeKind target_kind = InspectNode(target.c_str());
-  const NodeKind part_kind = InspectNode(part.c_str());
-  if ((target_kind != NodeKind::kMissing && target_kind != NodeKind::kFile) ||
-      (part_kind != NodeKind::kMissing && part_kind != NodeKind::kFile)) {
+  if (target_kind != NodeKind::kMissing && target_kind != NodeKind::kFile) {
     extract_error_ = PackExtractError::kLinkInTheWay;
     return FileHandle();
   }
-  // A temporary file left by an earlier run goes; the new one is created
-  // afresh (O_EXCL, CREATE_NEW), so nothing already there is written to.
-  if (part_kind == NodeKind::kFile) DeleteFilePath(part.c_str());
-  FileHandle file = write_io_.open(part.c_str(), kGenericWrite, 0, kCreateNew);
-  if (file.IsValid()) extract_error_ = PackExtractError::kNone;
-  return file;
+  return CreatePartFile(target, part);
+}
+
+// The temporary file is created afresh (O_EXCL, CREATE_NEW) under the first
+// free name, so nothing already there is written to, and everything removed
+// later is this run's own: a file left at one of the names, by an earlier
+// run or by anyone, is passed over and kept.
+FileHandle CPackArchive::CreatePartFile(const std::u16string& target, std::u16string* part) {
+  for (int attempt = 0; attempt < kPartNames; ++attempt) {
+    *part = target + std::u16string(kPartSuffix);
+    if (attempt > 0) *part += DecimalText(attempt);
+    switch (InspectNode(part->c_str())) {
+      case NodeKind::kMissing:
+        break;
+      case NodeKind::kFile:
+        continue;
+      case NodeKind::kFolder:
+      case NodeKind::kLink:
+      case NodeKind::kOther:
+        extract_error_ = PackExtractError::kLinkInTheWay;
+        return FileHandle();
+    }
+    FileHandle file = write_io_.open(part->c_str(), kGenericWrite, 0, kCreateNew);
+    if (file.IsValid()) {
+      extract_error_ = PackExtractError::kNone;
+      return file;
+    }
+    // Only a name taken since it was looked at is worth another try.
+    if (InspectNode(part->c_str()) == NodeKind::kMissing) break;
+  }
+  part->clear();
+  return FileHandle();
 }
 
 bool CPackArchive::ExtractToDisk(std::uint32_t index) {
@@ -130,7 +164,8 @@ bool CPackArchive::ExtractToDisk(std::uint32_t index) {
     return false;
   }
   const bool existed = GetPathKind(output_path_.c_str()) != PathKind::kMissing;
-  FileHandle file = CreateOutputFile(index);
+  std::u16string part;
+  FileHandle file = CreateOutputFile(index, &part);
   if (!file.IsValid()) {
     // No file of this entry was made; whatever stands at its names stays.
     RemoveCreatedFolders();
@@ -147,16 +182,24 @@ bool CPackArchive::ExtractToDisk(std::uint32_t index) {
     ok = false;
     extract_error_ = PackExtractError::kCannotWrite;
   }
-  const std::u16string part = output_path_ + std::u16string(kPartSuffix);
-  if (ok && !ReplaceFilePath(part.c_str(), output_path_.c_str())) {
-    ok = false;
-    extract_error_ = PackExtractError::kCannotWrite;
-  }
   if (!ok) {
     // The temporary file is this run's own: it was created afresh.
     DeleteFilePath(part.c_str());
     RemoveExtracted(index, false);
     return false;
+  }
+  switch (ReplaceFilePath(part.c_str(), output_path_.c_str())) {
+    case Replacement::kReplaced:
+      break;
+    case Replacement::kTargetKept:
+      DeleteFilePath(part.c_str());
+      [[fallthrough]];
+    case Replacement::kBothKept:
+      // With both kept, the file that was there is beside its name and the
+      // entry's bytes in the temporary file: neither is removed.
+      extract_error_ = PackExtractError::kCannotWrite;
+      RemoveExtracted(index, false);
+      return false;
   }
   if (!existed) created_files_.push_back(index);
   return true;

@@ -2,10 +2,12 @@
 // [section] headers, key=value lines, optional double quotes around a value,
 // whole-line comments after two slashes; unusable lines are skipped.
 //
-// Section names, keys and values longer than 255 units are cut to their
-// first 255 units (never half a surrogate pair) and the line is otherwise
-// read as usual. A physical line longer than 1024 characters arrives as
-// several pieces, each read as a line of its own.
+// Section names and keys longer than 255 units are cut to their first 255
+// units, values longer than 2047 units (the longest program name a rule
+// holds) to their first 2047, never half a surrogate pair, and the line is
+// otherwise read as usual. A physical line longer than 4096 characters
+// arrives as several pieces, each read as a line of its own; every line the
+// writer makes from such names and values fits in one piece.
 #include <map>
 #include <utility>
 
@@ -17,8 +19,9 @@
 namespace tarrowin {
 namespace {
 
-constexpr std::uint32_t kLinePiece = 1024;
-constexpr std::size_t kTokenUnits = 256;
+constexpr std::uint32_t kLinePiece = 4096;
+constexpr std::size_t kNameUnits = 256;    // section names and keys
+constexpr std::size_t kValueUnits = 2048;  // values, and the text before "="
 
 // The section being collected: appended only once it has a key, so a header
 // followed by no keys leaves no trace.
@@ -79,8 +82,8 @@ int CSettingsDocument::LoadFromPack(const char16_t* name, CPackArchive* pack) {
 
 int CSettingsDocument::Parse(IFileStream* file) {
   char16_t line[LineBufferUnits(kLinePiece)];
-  char16_t word[kTokenUnits];
-  char16_t text[kTokenUnits];
+  char16_t word[kNameUnits];
+  char16_t text[kValueUnits];
   PendingSection pending;
   const std::size_t before = sections_.size();
   while (file->ReadLine(line, kLinePiece)) {
@@ -88,20 +91,20 @@ int CSettingsDocument::Parse(IFileStream* file) {
     if (p == nullptr || (p[0] == u'/' && p[1] == u'/')) continue;
     if (p[0] == u'[') {
       // No closing bracket: the line is ignored and the section goes on.
-      if (CopyUntil(p + 1, u"]", word, kTokenUnits) == nullptr) continue;
+      if (CopyUntil(p + 1, u"]", word, kNameUnits) == nullptr) continue;
       pending.CompleteInto(sections_);
       pending.Start(word);
       continue;
     }
-    const char16_t* after_equals = CopyUntil(p, u"=", text, kTokenUnits);
+    const char16_t* after_equals = CopyUntil(p, u"=", text, kValueUnits);
     if (after_equals == nullptr) continue;
     const char16_t* v = SkipBlanks(after_equals);
     if (v == nullptr) continue;  // nothing after the equals sign: not stored
-    NextWord(text, word, kTokenUnits);
+    NextWord(text, word, kNameUnits);
     if (*v == u'"') {
-      NextToken(v, u"\"", text, kTokenUnits);
+      NextToken(v, u"\"", text, kValueUnits);
     } else {
-      NextWord(v, text, kTokenUnits);
+      NextWord(v, text, kValueUnits);
     }
     pending.Set(word, text);
   }

@@ -1,6 +1,8 @@
-// Writing a settings document as text: code page 932, CR LF line ends, no
-// byte-order mark; a value holding a space or a tab goes in double quotes.
-// Nothing is escaped. A character that code page 932 lacks is written "?".
+// Writing a settings document as text with CR LF line ends; a value holding
+// a space or a tab goes in double quotes. Nothing is escaped. The text is
+// code page 932 without a byte-order mark when it fits that code page, else
+// UTF-8 behind a mark (settings_encoding.h); a text that no encoding holds
+// is not written at all.
 //
 // A save never leaves a half-written file: with truncation the text goes to
 // a new file beside the target, which replaces the target only once all of
@@ -9,66 +11,52 @@
 // pointing at it, and it keeps its permissions, owner and attributes. Where
 // no file can be made beside it but it can be written, it is written in
 // place, and put back as it was when that fails.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "files/code_page_932.h"
 #include "files/os_file.h"
 #include "settings/settings_document.h"
+#include "settings/settings_encoding.h"
 
 namespace tarrowin {
 namespace {
 
-// Appends UTF-16 text as code page 932 bytes, every LF as CR LF.
-class Cp932Writer {
+// Appends UTF-16 text, every LF as CR LF.
+class LineWriter {
  public:
-  explicit Cp932Writer(std::string& out) : out_(out), code_page_(CodePage932::Instance()) {}
+  explicit LineWriter(std::u16string& out) : out_(out) {}
 
-  void Put(const std::u16string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char16_t c = text[i];
+  void Put(std::u16string_view text) {
+    for (const char16_t c : text) {
       if (c == u'\n') {
-        out_ += "\r\n";
-        continue;
-      }
-      // A character beyond U+FFFF is one character, so one "?".
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-          text[i + 1] <= 0xDFFF) {
-        ++i;
-        out_ += '?';
-        continue;
-      }
-      std::uint8_t bytes[2];
-      const int count = code_page_.Encode(c, bytes);
-      if (count == 0) {
-        out_ += '?';
+        out_ += u"\r\n";
       } else {
-        out_.append(reinterpret_cast<const char*>(bytes), count);
+        out_ += c;
       }
     }
   }
-  void Put(const char* ascii) { out_ += ascii; }
 
  private:
-  std::string& out_;
-  const CodePage932& code_page_;
+  std::u16string& out_;
 };
 
 bool NeedsQuotes(const std::u16string& value) {
   return value.find_first_of(u" \t") != std::u16string::npos;
 }
 
-std::string EncodeSections(const std::vector<SettingsSection>& sections,
-                           const char16_t* only_section) {
-  std::string bytes;
-  Cp932Writer out(bytes);
+std::u16string SectionsText(const std::vector<SettingsSection>& sections,
+                            const char16_t* only_section) {
+  std::u16string text;
+  LineWriter out(text);
   std::vector<const std::pair<const std::u16string, SettingsValue>*> by_order;
   for (const SettingsSection& section : sections) {
     if (section.keys.empty()) continue;
     if (only_section != nullptr && section.name != only_section) continue;
-    out.Put("[");
+    out.Put(u"[");
     out.Put(section.name);
-    out.Put("]\r\n");
+    out.Put(u"]\n");
     by_order.assign(section.keys.size(), nullptr);
     for (const auto& entry : section.keys) {
       const std::int32_t order = entry.second.order;
@@ -81,13 +69,13 @@ std::string EncodeSections(const std::vector<SettingsSection>& sections,
       const std::u16string& value = entry->second.text;
       const bool quoted = NeedsQuotes(value);
       out.Put(entry->first);
-      out.Put(quoted ? "=\"" : "=");
+      out.Put(quoted ? u"=\"" : u"=");
       out.Put(value);
-      out.Put(quoted ? "\"\r\n" : "\r\n");
+      out.Put(quoted ? u"\"\n" : u"\n");
     }
-    out.Put("\r\n");
+    out.Put(u"\n");
   }
-  return bytes;
+  return text;
 }
 
 bool WriteAll(FileHandle& file, const std::string& bytes) {
@@ -170,20 +158,45 @@ bool ReplaceWhole(const std::u16string& path, const std::string& bytes) {
     return kind == PathKind::kRegularFile ? WriteInPlace(target, bytes)
                                           : WriteNewFile(target, bytes);
   }
-  if (!WriteFlushClose(file, bytes) || !ReplaceFilePath(temporary.c_str(), target.c_str())) {
+  if (!WriteFlushClose(file, bytes)) {
     DeleteFilePath(temporary.c_str());
     return false;
   }
-  return true;
+  switch (ReplaceFilePath(temporary.c_str(), target.c_str())) {
+    case Replacement::kReplaced:
+      return true;
+    case Replacement::kTargetKept:
+      DeleteFilePath(temporary.c_str());
+      return false;
+    case Replacement::kBothKept:
+      // The new text may be the only copy of these rules left on disk.
+      return false;
+  }
+  return false;
 }
 
-bool Append(const std::u16string& target, const std::string& bytes) {
+// The first bytes of the file, which tell the encoding it is read in; empty
+// when it cannot be read.
+std::string FileHead(const std::u16string& target) {
+  FileHandle file = FileHandle::Open(target.c_str(), kGenericRead, kFileShareRead | kFileShareWrite,
+                                     kOpenExisting);
+  char head[3];
+  std::uint32_t read = 0;
+  if (!file.IsValid() || !file.Read(head, sizeof head, &read)) return {};
+  return std::string(head, read);
+}
+
+// The text goes in the encoding the file already has; nothing is written
+// when it cannot be.
+bool Append(const std::u16string& target, const std::u16string& text) {
   const bool existed = GetPathKind(target.c_str()) != PathKind::kMissing;
   FileHandle file = FileHandle::Open(target.c_str(), kGenericWrite,
                                      kFileShareRead | kFileShareWrite, kOpenAlways);
   std::uint64_t end = 0;
   if (!file.IsValid() || !file.Seek(0, kSeekEnd, &end)) return false;
-  if (WriteAll(file, bytes) && file.Flush()) return file.Close();
+  const std::optional<std::string> bytes =
+      EncodeSettingsAppend(text, end == 0 ? std::string() : FileHead(target));
+  if (bytes && WriteAll(file, *bytes) && file.Flush()) return file.Close();
   // Cut back to the old end, so the file holds what it held before.
   if (file.Seek(static_cast<std::int64_t>(end), kSeekBegin, nullptr)) file.SetEnd();
   file.Close();
@@ -197,8 +210,11 @@ int CSettingsDocument::SaveFile(const char16_t* path, const char16_t* only_secti
   if (path == nullptr) return 0;
   const std::u16string target = FullPath(path);
   if (target.empty()) return 0;
-  const std::string bytes = EncodeSections(sections_, only_section);
-  return (truncate ? ReplaceWhole(target, bytes) : Append(target, bytes)) ? 1 : 0;
+  const std::u16string text = SectionsText(sections_, only_section);
+  if (!truncate) return Append(target, text) ? 1 : 0;
+  // Text that no encoding holds leaves the file as it is.
+  const std::optional<std::string> bytes = EncodeSettingsFile(text);
+  return bytes && ReplaceWhole(target, *bytes) ? 1 : 0;
 }
 
 }  // namespace tarrowin

@@ -9,6 +9,7 @@
 // The counters are per pass, in the steady state after a first pass.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,10 +39,15 @@ struct SourceCalls {
 class MemoryProcessSource final : public IProcessSource {
  public:
   MemoryProcessSource(int count, bool start_times_known) : start_times_known_(start_times_known) {
-    for (int i = 0; i < count; ++i) processes_.push_back({PathOf(i), kSystemMask});
+    for (int i = 0; i < count; ++i) processes_.push_back({PathOf(i), kSystemMask, false});
   }
 
   const SourceCalls& calls() const { return calls_; }
+  // Processes that a rule named: those a pass opened for their affinity.
+  std::int64_t Matched() const {
+    return std::count_if(processes_.begin(), processes_.end(),
+                         [](const Process& p) { return p.matched; });
+  }
 
   int TakeSnapshot() override {
     ++calls_.snapshots;
@@ -65,6 +71,7 @@ class MemoryProcessSource final : public IProcessSource {
   }
   int OpenAffinity(ProcessId id) override {
     open_ = &processes_[id];
+    open_->matched = true;
     return 1;
   }
   MaskRead ReadMasks(ProcessMasks* masks) override {
@@ -87,6 +94,7 @@ class MemoryProcessSource final : public IProcessSource {
   struct Process {
     std::u16string path;
     ProcessorSet mask;
+    bool matched = false;
   };
   std::vector<Process> processes_;
   bool start_times_known_;
@@ -110,10 +118,6 @@ std::vector<LimitRule> Rules(int count) {
   return rules;
 }
 
-int MatchedProcesses(int processes, int rules) {
-  return rules == 0 ? 0 : std::min(rules, (processes + 6) / 7);
-}
-
 void BM_EnforcePass(benchmark::State& state) {
   const int processes = static_cast<int>(state.range(0));
   const int rules = static_cast<int>(state.range(1));
@@ -133,7 +137,7 @@ void BM_EnforcePass(benchmark::State& state) {
   state.counters["path_reads"] = per_pass(after.path_reads - before.path_reads);
   state.counters["mask_reads"] = per_pass(after.mask_reads - before.mask_reads);
   state.counters["name_compares"] = per_pass(after.name_compares - before.name_compares);
-  state.counters["matched"] = MatchedProcesses(processes, rules);
+  state.counters["matched"] = static_cast<double>(source.Matched());
   state.SetLabel(start_times_known ? "start times known" : "every path read");
 }
 

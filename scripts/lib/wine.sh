@@ -2,26 +2,38 @@
 # Every prefix here is private to the project; the user's own ~/.wine is
 # never used.
 
-# tarrowin_locale_dir: a folder holding a compiled ja_JP.UTF-8 locale, so
-# Wine runs with ANSI code page 932 (Debian ships no compiled ja_JP locale).
+# tarrowin_locale_dir [LOCALE]: a folder holding a compiled LOCALE
+# (default ja_JP.UTF-8), so Wine runs with that locale's ANSI code page and
+# interface language (Debian ships no compiled ja_JP or en_US locale).
 tarrowin_locale_dir() {
+  local locale="${1:-ja_JP.UTF-8}"
   local dir="${XDG_CACHE_HOME:-$HOME/.cache}/tarrowin/locale"
-  if [ ! -f "$dir/ja_JP.UTF-8/LC_CTYPE" ]; then
+  if [ ! -f "$dir/$locale/LC_CTYPE" ]; then
+    # Built aside and moved into place whole: Wine programs starting at the
+    # same time never see half a locale.
     mkdir -p "$dir"
-    localedef -i ja_JP -f UTF-8 "$dir/ja_JP.UTF-8" >/dev/null 2>&1 || true
+    local part="$dir/.$locale.$$"
+    if localedef -i "${locale%%.*}" -f UTF-8 "$part" >/dev/null 2>&1; then
+      mv -T "$part" "$dir/$locale" 2>/dev/null || true
+    fi
+    rm -rf "$part"
   fi
   printf '%s\n' "$dir"
 }
 
 # tarrowin_wine_env: exports what every Wine start of the project needs.
+# The Windows programs run in the locale TARROWIN_WINE_LANG names: by
+# default ja_JP.UTF-8 (Japanese interface language, ANSI code page 932);
+# en_US.UTF-8 gives an English interface language and code page 1252.
 tarrowin_wine_env() {
   export WINEDEBUG="${WINEDEBUG:--all}"
   # No Mono or Gecko installer dialogs in a fresh prefix.
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  local locale="${TARROWIN_WINE_LANG:-ja_JP.UTF-8}"
   local loc
-  loc=$(tarrowin_locale_dir)
-  if [ -f "$loc/ja_JP.UTF-8/LC_CTYPE" ]; then
-    export LOCPATH="$loc" LANG=ja_JP.UTF-8
+  loc=$(tarrowin_locale_dir "$locale")
+  if [ -f "$loc/$locale/LC_CTYPE" ]; then
+    export LOCPATH="$loc" LANG="$locale"
     unset LC_ALL
   fi
 }
@@ -39,7 +51,9 @@ tarrowin_wine_prefix() {
   wineserver -w 2>/dev/null || true
   local reg="$dir/tarrowin.reg"
   local font="IPAPGothic"
-  fc-list 2>/dev/null | grep -q IPAPGothic || font="Noto Sans CJK JP"
+  # grep reads the whole list: with -q it could end fc-list early, which
+  # fails the pipe under pipefail.
+  fc-list 2>/dev/null | grep IPAPGothic >/dev/null || font="Noto Sans CJK JP"
   # regedit reads UTF-16 files with the version 5 header; the font names
   # are not ASCII.
   {

@@ -57,10 +57,10 @@ std::wstring ClassName(const std::wstring& stored) {
 
 }  // namespace
 
-bool LoadDialogTemplate(int id, DialogTemplate& out) {
-  HMODULE module = GetModuleHandleW(nullptr);
-  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));  // RT_DIALOG
-  EXPECT_NE(resource, nullptr) << "dialog " << id;
+bool LoadDialogTemplate(int id, DialogTemplate& out, WORD language, HMODULE module) {
+  if (module == nullptr) module = GetModuleHandleW(nullptr);
+  HRSRC resource = FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(id), language);
+  EXPECT_NE(resource, nullptr) << "dialog " << id << " language " << std::hex << language;
   if (resource == nullptr) return false;
   const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
   Reader r(data, SizeofResource(module, resource));

@@ -1,6 +1,7 @@
 // Reads an extended dialog template (DLGTEMPLATEEX) from the test program's
-// resources, so tests can check positions and sizes in dialog units, which
-// do not depend on the fonts of the machine.
+// resources (or another module's), in one language, so tests can check
+// positions and sizes in dialog units, which do not depend on the fonts of
+// the machine.
 #pragma once
 
 #include <windows.h>
@@ -28,9 +29,14 @@ struct DialogTemplate {
   std::vector<DialogItem> items;
 };
 
-// Parses template `id`; fails the test and returns false when it is
-// missing or not an extended template.
-bool LoadDialogTemplate(int id, DialogTemplate& out);
+inline constexpr WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+inline constexpr WORD kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+
+// Parses template `id` in `language` of `module` (null: the test program);
+// fails the test and returns false when it is missing or not an extended
+// template.
+bool LoadDialogTemplate(int id, DialogTemplate& out, WORD language = kJapanese,
+                        HMODULE module = nullptr);
 
 // One control as a template should hold it. The class is a name ("Button",
 // "Edit", "Static", "SysListView32"); a predefined class stored as its

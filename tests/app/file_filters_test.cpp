@@ -18,19 +18,27 @@ std::u16string Joined(std::initializer_list<std::u16string_view> pieces) {
   return text;
 }
 
+constexpr char16_t kAllFiles[] = u"すべてのファイル (*.*)";
+
 TEST(FileFiltersTest, SettingsFilesThenAllFiles) {
-  EXPECT_EQ(FilterText(kSettingsFilePairs),
+  EXPECT_EQ(FilterText({u"設定ファイル (*.ini)", kSettingsFilePattern}, kAllFiles),
             Joined({u"設定ファイル (*.ini)", u"*.ini", u"すべてのファイル (*.*)", u"*", u""}));
 }
 
 TEST(FileFiltersTest, ProgramsThenAllFiles) {
-  EXPECT_EQ(FilterText(kProgramFilePairs),
+  EXPECT_EQ(FilterText({u"実行ファイル (*.exe)", kProgramFilePattern}, kAllFiles),
             Joined({u"実行ファイル (*.exe)", u"*.exe", u"すべてのファイル (*.*)", u"*", u""}));
 }
 
-TEST(FileFiltersTest, NoPairsGiveAllFilesAlone) {
-  EXPECT_EQ(FilterText(u""), Joined({u"すべてのファイル (*.*)", u"*", u""}));
-  EXPECT_EQ(FilterText(nullptr), Joined({u"すべてのファイル (*.*)", u"*", u""}));
+TEST(FileFiltersTest, NoKindGivesAllFilesAlone) {
+  EXPECT_EQ(FilterText({}, kAllFiles), Joined({u"すべてのファイル (*.*)", u"*", u""}));
+  EXPECT_EQ(FilterText({u"", u"*.ini"}, kAllFiles), Joined({u"すべてのファイル (*.*)", u"*", u""}));
+}
+
+// The English texts take the same form.
+TEST(FileFiltersTest, EnglishDescriptions) {
+  EXPECT_EQ(FilterText({u"Settings files (*.ini)", kSettingsFilePattern}, u"All files (*.*)"),
+            Joined({u"Settings files (*.ini)", u"*.ini", u"All files (*.*)", u"*", u""}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -360,9 +361,22 @@ TEST_F(MainWindowTest, TrayIconIsThereUntilRemoved) {
   EXPECT_FALSE(TrayIconExists(MainWindow()));
 }
 
+// Ids beside and between the window's own commands, and the dialog
+// buttons' ids: the default handling does nothing with them.
 TEST_F(MainWindowTest, UnknownCommandGoesToTheDefaultHandling) {
-  EXPECT_EQ(SendMessageW(MainWindow(), WM_COMMAND, 40099, 0), 0);
-  EXPECT_TRUE(IsWindow(MainWindow()));
+  Context().Engine->Stop();
+  AddRule({u"a.exe", 1, 0});
+  for (const UINT id : {0u, 1u, 2u, 40000u, 40004u, 40005u, 40006u, 40014u, 40099u}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(SendMessageW(MainWindow(), WM_COMMAND, id, 0), 0);
+    EXPECT_FALSE(PumpMessages()) << "the message loop was asked to end";
+    EXPECT_TRUE(IsWindowVisible(MainWindow()));
+    EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+    EXPECT_EQ(MenuState(ID_CYCLE_STOP), static_cast<UINT>(MFS_CHECKED));
+    EXPECT_EQ(Context().Engine->CheckPeriod.load(), CCPULimitThread::kStopPeriod);
+    EXPECT_EQ(Context().Engine->TakeWake(), 0);
+    EXPECT_EQ(RowCount(), 1);
+  }
 }
 
 // Pumps this thread's messages until `condition` holds (true) or `patience`
@@ -379,11 +393,12 @@ bool PumpUntil(const std::function<bool()>& condition,
 }
 
 // Stands between the program and the shell's icon calls: records each one,
-// passes it on, and answers the first `refusedAdds` adds with a failure, as
-// a shell that is not up yet does.
+// passes it on, and answers the first `refusedAdds` adds (and, when asked,
+// every modify) with a failure, as a shell that is not up yet does.
 class NotifyIconRecorder {
  public:
-  explicit NotifyIconRecorder(int refusedAdds = 0) : refusedAdds_(refusedAdds) {
+  explicit NotifyIconRecorder(int refusedAdds = 0, bool refuseModify = false)
+      : refusedAdds_(refusedAdds), refuseModify_(refuseModify) {
     current_ = this;
     previous_ = SetNotifyIconCall(Call);
   }
@@ -399,8 +414,19 @@ class NotifyIconRecorder {
     for (const auto& call : calls_) count += call.first == message ? 1 : 0;
     return count;
   }
+  // The calls' messages in order.
+  std::vector<DWORD> Messages() const {
+    std::vector<DWORD> messages;
+    for (const auto& call : calls_) messages.push_back(call.first);
+    return messages;
+  }
   // The record of the last add that the shell took.
   const NOTIFYICONDATAW* LastAdded() const { return added_ ? &lastAdded_ : nullptr; }
+  // From now on the shell takes the icon.
+  void Accept() {
+    refusedAdds_ = 0;
+    refuseModify_ = false;
+  }
 
  private:
   static BOOL WINAPI Call(DWORD message, PNOTIFYICONDATAW data) {
@@ -410,6 +436,7 @@ class NotifyIconRecorder {
       --self.refusedAdds_;
       return FALSE;
     }
+    if (message == NIM_MODIFY && self.refuseModify_) return FALSE;
     const BOOL taken = self.previous_(message, data);
     if (message == NIM_ADD && taken) {
       self.lastAdded_ = *data;
@@ -421,6 +448,7 @@ class NotifyIconRecorder {
   static inline NotifyIconRecorder* current_ = nullptr;
   NotifyIconCall previous_ = nullptr;
   int refusedAdds_;
+  bool refuseModify_;
   std::vector<std::pair<DWORD, NOTIFYICONDATAW>> calls_;
   NOTIFYICONDATAW lastAdded_{};
   bool added_ = false;
@@ -508,6 +536,7 @@ int TaskbarToolCount() {
 TEST_F(MainWindowTest, TrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
   NotifyIconRecorder recorder;
   const int toolsWithIcon = TaskbarToolCount();
+  ASSERT_GE(toolsWithIcon, 1) << "the taskbar's tooltip was not found";
   DropTrayIcon(MainWindow());
   ASSERT_FALSE(TrayIconExists(MainWindow()));
 
@@ -554,10 +583,68 @@ TEST_F(TrayIconRetryTest, RetriesUntilTheShellTakesTheIcon) {
   ASSERT_TRUE(PumpUntil([&] { return TrayIconExists(MainWindow()); }));
   EXPECT_EQ(recorder_.Count(NIM_ADD), 3);
   ExpectFullRecord(recorder_.LastAdded(), MainWindow());
-  // Taken: no more attempts.
-  const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-  PumpUntil([&] { return std::chrono::steady_clock::now() > quiet; });
+  // Taken: the retry timer is gone, so no more attempts come.
+  EXPECT_FALSE(KillTimer(MainWindow(), kTrayRetryTimer));
+  PumpMessages();
   EXPECT_EQ(recorder_.Count(NIM_ADD), 3);
+}
+
+// Whether the main window's retry timer runs. Only KillTimer tells; a
+// running timer is set again at once, to the same period.
+bool RetryTimerRunning(HWND window) {
+  if (!KillTimer(window, kTrayRetryTimer)) return false;
+  SetTimer(window, kTrayRetryTimer, 1000, nullptr);
+  return true;
+}
+
+// A restarted shell that is not ready yet refuses the icon: neither the
+// add nor the modify is taken, and the timer tries again until it is.
+TEST_F(MainWindowTest, IconRefusedAfterTheTaskbarIsCreatedIsTriedAgain) {
+  NotifyIconRecorder recorder(INT_MAX, true);
+  DropTrayIcon(MainWindow());
+  BroadcastTaskbarCreated();
+  // The add, then the modify for an icon the shell might still hold; then
+  // perhaps a first retry.
+  std::vector<DWORD> calls = recorder.Messages();
+  ASSERT_GE(calls.size(), 2u);
+  calls.resize(2);
+  EXPECT_EQ(calls, (std::vector<DWORD>{NIM_ADD, NIM_MODIFY}));
+  EXPECT_FALSE(TrayIconExists(MainWindow()));
+  ASSERT_TRUE(PumpUntil([&] { return recorder.Count(NIM_ADD) >= 2; }));
+  EXPECT_EQ(recorder.Count(NIM_MODIFY), 1);
+  EXPECT_FALSE(TrayIconExists(MainWindow()));
+  // The next tick, sent at once, finds the shell ready.
+  recorder.Accept();
+  SendMessageW(MainWindow(), WM_TIMER, kTrayRetryTimer, 0);
+  EXPECT_TRUE(TrayIconExists(MainWindow()));
+  ExpectFullRecord(recorder.LastAdded(), MainWindow());
+  EXPECT_FALSE(RetryTimerRunning(MainWindow()));
+}
+
+// A shell that never takes the icon: the attempts end after five minutes
+// of one a second, and the next "TaskbarCreated" tries again.
+TEST_F(MainWindowTest, TrayIconRetryGivesUpAndTheNextTaskbarTriesAgain) {
+  NotifyIconRecorder recorder(INT_MAX, true);
+  DropTrayIcon(MainWindow());
+  BroadcastTaskbarCreated();
+  ASSERT_FALSE(recorder.Messages().empty());
+  EXPECT_EQ(recorder.Messages().front(), static_cast<DWORD>(NIM_ADD));
+  // The timer's ticks, without waiting a second for each (a tick of its own
+  // is one of them).
+  int ticks = 0;
+  while (RetryTimerRunning(MainWindow()) && ticks < 1000) {
+    SendMessageW(MainWindow(), WM_TIMER, kTrayRetryTimer, 0);
+    ++ticks;
+  }
+  EXPECT_EQ(recorder.Count(NIM_ADD), 1 + 300);
+  EXPECT_FALSE(RetryTimerRunning(MainWindow()));
+  EXPECT_FALSE(TrayIconExists(MainWindow()));
+
+  recorder.Accept();
+  BroadcastTaskbarCreated();
+  EXPECT_TRUE(TrayIconExists(MainWindow()));
+  ExpectFullRecord(recorder.LastAdded(), MainWindow());
+  DropTrayIcon(MainWindow());
 }
 
 constexpr wchar_t kAddCaption[] = L"CPU制限プログラムの追加";

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tarrowin::testing {
 
@@ -29,6 +31,45 @@ std::wstring HelperPath();
 
 // A window of the program's main window class.
 bool IsMainWindow(HWND window);
+
+// The visible dialog captioned `caption` that `owner` owns, or null.
+HWND OwnedDialog(HWND owner, const wchar_t* caption);
+
+// Waits for that dialog; null on time-out.
+HWND WaitForOwnedDialog(HWND owner, const std::wstring& caption);
+
+// What a message box showed: its text (static 65535); the box is then
+// closed with its OK button and waited for.
+std::wstring CloseMessageBox(HWND box);
+
+// Rows of the program's rule list, read from outside; -1 when there is no
+// list.
+int RuleRows(HWND mainWindow);
+
+// A folder of its own under the temporary folder, with a blank (and, where
+// the ANSI code page has them, Japanese characters) in its name, so the
+// settings file's path must be quoted; or with the given start of its name.
+class Folder {
+ public:
+  Folder();
+  explicit Folder(const std::wstring& prefix);
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // Full path of `name` in the folder; the file is deleted with the folder.
+  std::wstring File(const std::wstring& name);
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> files_;
+};
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+
+// The whole of a small file (also a Linux /proc file through Wine's Z:
+// drive, whose size reads as 0); nothing when it cannot be opened.
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
 
 // The program, started as a user starts it, with `arguments` after its
 // path; closed (and, failing that, ended) on destruction.

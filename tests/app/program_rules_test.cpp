@@ -37,67 +37,6 @@ long long MillisecondsSince(Clock::time_point start) {
 
 std::string Narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }
 
-// A folder of its own under the temporary folder, with a blank (and, where
-// the ANSI code page has them, Japanese characters) in its name, so the
-// settings file's path must be quoted; or with the given start of its name.
-class Folder {
- public:
-  Folder() : Folder(GetACP() == 932 ? L"tarrowin 設定 " : L"tarrowin rules ") {}
-  explicit Folder(const std::wstring& prefix) {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    static int serial = 0;
-    path_ = std::wstring(temp) + prefix + std::to_wstring(GetCurrentProcessId()) + L"_" +
-            std::to_wstring(++serial);
-    EXPECT_TRUE(CreateDirectoryW(path_.c_str(), nullptr));
-  }
-  ~Folder() {
-    for (const std::wstring& file : files_) {
-      // A program that just ended may still hold its file for a moment.
-      PollUntil(
-          [&] { return DeleteFileW(file.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
-    }
-    RemoveDirectoryW(path_.c_str());
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  // Full path of `name` in the folder; the file is deleted with the folder.
-  std::wstring File(const std::wstring& name) {
-    files_.push_back(path_ + L"\\" + name);
-    return files_.back();
-  }
-
- private:
-  std::wstring path_;
-  std::vector<std::wstring> files_;
-};
-
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok =
-      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == bytes.size();
-}
-
-// The whole of a small file (also a Linux /proc file through Wine's Z:
-// drive, whose size reads as 0); nothing when it cannot be opened.
-std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-    bytes.append(buffer, read);
-  CloseHandle(file);
-  return bytes;
-}
-
 // Names of the entries of a folder, "." and ".." left out.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   std::vector<std::wstring> names;
@@ -214,12 +153,6 @@ std::string OneCoreRule(const std::wstring& helperName) {
          "\r\nCPUCount=1\r\nCPUMask=0x00000000\r\n\r\n";
 }
 
-// Rows of the rule list, read from outside.
-int RuleRows(HWND mainWindow) {
-  HWND list = GetDlgItem(FindWindowExW(mainWindow, nullptr, L"#32770", nullptr), IDC_RULE_LIST);
-  return list != nullptr ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : -1;
-}
-
 class ProgramRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -283,6 +216,28 @@ TEST_F(ProgramRulesTest, NormalCycleNarrowsTheHelperAndTheWindowWaitsInTheTray) 
   // A left click on the tray icon brings it back, enabled.
   PostMessageW(window, kTrayMessage, 0, WM_LBUTTONDOWN);
   EXPECT_TRUE(PollUntil([&] { return IsWindowVisible(window) && IsWindowEnabled(window); }));
+}
+
+// Closed while the engine cycles, the program ends at once with exit code
+// 0: stopping the engine also stops its trace session of process starts,
+// and never waits long for the session's reader. (This Wine starts the
+// session but cannot read it, so here the engine narrows by its passes.)
+TEST_F(ProgramRulesTest, ClosedWhileCyclingItEndsAtOnceWithExitCodeZero) {
+  const auto start = Clock::now();
+  Program program(ProgramPath(), L"\"" + settings_ + L"\" normal");
+  ASSERT_TRUE(program.started());
+  HWND window = program.WaitForMainWindow();
+  ASSERT_NE(window, nullptr);
+  const long long narrowed = WaitUntilNarrowed(start);
+  const auto closing = Clock::now();
+  PostMessageW(window, WM_COMMAND, ID_EXIT, 0);
+  EXPECT_EQ(program.WaitForExit(), 0);
+  const long long ended = MillisecondsSince(closing);
+  std::printf("narrowed %lld ms after the start; ended %lld ms after the exit command\n", narrowed,
+              ended);
+  // A pass in progress is finished first; anything near a second is a wait
+  // on something that should not be waited for.
+  EXPECT_LT(ended, 5000);
 }
 
 // With "stop", or a word that is not a cycle word (they are compared

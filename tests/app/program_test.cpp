@@ -136,32 +136,6 @@ TEST(ProgramTest, ClosingTheWindowEndsWithExitCodeZeroAndRemovesTheTrayIcon) {
   EXPECT_EQ(CountMainWindows(), 0);
 }
 
-struct DialogSearch {
-  HWND owner;
-  const wchar_t* caption;
-  HWND found;
-};
-
-BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data) {
-  auto& search = *reinterpret_cast<DialogSearch*>(data);
-  wchar_t name[16] = {}, title[64] = {};
-  GetClassNameW(window, name, 16);
-  GetWindowTextW(window, title, 64);
-  if (GetWindow(window, GW_OWNER) != search.owner || std::wstring(name) != L"#32770" ||
-      std::wstring(title) != search.caption || !IsWindowVisible(window)) {
-    return TRUE;
-  }
-  search.found = window;
-  return FALSE;
-}
-
-// The dialog captioned `caption` that `owner` owns, or null.
-HWND OwnedDialog(HWND owner, const wchar_t* caption) {
-  DialogSearch search{owner, caption, nullptr};
-  EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 // With the rule editor open, a click on the tray icon shows the window but
 // leaves it disabled, and "終了(&X)" from the tray menu still ends the
 // program with exit code 0, its tray icon removed.

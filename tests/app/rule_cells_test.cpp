@@ -15,8 +15,10 @@ struct CellCase {
 
 class RuleCellTextsTest : public ::testing::TestWithParam<CellCase> {};
 
+constexpr RuleStateWords kJapaneseWords{u"有効", u"無効"};
+
 TEST_P(RuleCellTextsTest, FormatsNameMagnitudeMaskAndState) {
-  EXPECT_EQ(RuleCellTexts(GetParam().rule), GetParam().cells);
+  EXPECT_EQ(RuleCellTexts(GetParam().rule, kJapaneseWords), GetParam().cells);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -31,14 +33,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The most negative count still shows its exact magnitude.
         CellCase{{u"x", INT_MIN, 0x1}, {u"x", u"2147483648", u"0x00000001", u"無効"}}));
 
+TEST(RuleCellTextsTest, StateTakesTheWordsGiven) {
+  const RuleStateWords english{u"On", u"Off"};
+  EXPECT_EQ(RuleCellTexts({u"a.exe", 2, 0x3}, english)[3], u"On");
+  EXPECT_EQ(RuleCellTexts({u"a.exe", -2, 0x3}, english)[3], u"Off");
+}
+
+// The header texts are in the string table (checked with the resources).
 TEST(RuleColumnsTest, HeadersWidthsAndAlignment) {
-  EXPECT_EQ(std::u16string(kRuleColumns[0].header), u"実行ファイル名");
-  EXPECT_EQ(std::u16string(kRuleColumns[1].header), u"CPUコア数");
-  EXPECT_EQ(std::u16string(kRuleColumns[2].header), u"CPUマスク");
-  EXPECT_EQ(std::u16string(kRuleColumns[3].header), u"動作");
+  const int headers[] = {IDS_COLUMN_PROGRAM, IDS_COLUMN_CORES, IDS_COLUMN_MASK, IDS_COLUMN_STATE};
   const int widths[] = {420, 75, 70, 40};
   const bool right[] = {false, true, true, false};
   for (int i = 0; i < kRuleColumnCount; ++i) {
+    EXPECT_EQ(kRuleColumns[i].header, headers[i]);
     EXPECT_EQ(kRuleColumns[i].width, widths[i]);
     EXPECT_EQ(kRuleColumns[i].alignRight, right[i]);
   }

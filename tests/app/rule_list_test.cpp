@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,24 +199,38 @@ TEST_F(RuleListTest, DeletingOneOfSeveralRowsKeepsTheOthersInOrder) {
   EXPECT_TRUE(ItemCommandsEnabled());
 }
 
-TEST_F(RuleListTest, DeletingHandsTheRemainingRulesToTheEngine) {
-  FakeEngine engine(Context(), {u"C:\\a\\a.exe", u"C:\\b\\b.exe", u"C:\\c\\c.exe"});
-  AddRule({u"a.exe", 1, 0x1});
-  AddRule({u"b.exe", 1, 0x2});
-  AddRule({u"c.exe", 1, 0x4});
-  SelectRow(0);
+// Deleting a row hands the remaining rules to the engine: a pass over one
+// process per rule narrows the processes of the rules that are left.
+struct DeletionCase {
+  const char* name;
+  std::vector<LimitRule> rules;
+  int deleted;
+  std::map<ProcessId, std::uint32_t> narrowed;
+};
+
+class RuleDeletionTest : public ShellTest, public ::testing::WithParamInterface<DeletionCase> {};
+
+TEST_P(RuleDeletionTest, HandsTheRemainingRulesToTheEngine) {
+  const DeletionCase& c = GetParam();
+  std::vector<std::u16string> paths;
+  for (const LimitRule& rule : c.rules) paths.push_back(u"C:\\apps\\" + rule.ProcessName);
+  FakeEngine engine(Context(), paths);
+  for (const LimitRule& rule : c.rules) AddRule(rule);
+  SelectRow(c.deleted);
   SendMessageW(ListDialog(), WM_COMMAND, IDC_LIST_DELETE, 0);
-  const std::map<ProcessId, std::uint32_t> narrowed = {{1, 0x2}, {2, 0x4}};
-  EXPECT_EQ(engine.Pass(), narrowed);
+  EXPECT_EQ(engine.Pass(), c.narrowed);
 }
 
-TEST_F(RuleListTest, DeletingTheLastRuleLeavesTheEngineNothingToDo) {
-  FakeEngine engine(Context(), {u"C:\\a\\a.exe"});
-  AddRule({u"a.exe", 1, 0x1});
-  SelectRow(0);
-  SendMessageW(ListDialog(), WM_COMMAND, IDC_LIST_DELETE, 0);
-  EXPECT_TRUE(engine.Pass().empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RuleDeletionTest,
+    ::testing::Values(DeletionCase{"FirstOfThree",
+                                   {{u"a.exe", 1, 0x1}, {u"b.exe", 1, 0x2}, {u"c.exe", 1, 0x4}},
+                                   0,
+                                   {{1, 0x2}, {2, 0x4}}},
+                      DeletionCase{"LastRuleLeavesNothingToDo", {{u"a.exe", 1, 0x1}}, 0, {}}),
+    [](const ::testing::TestParamInfo<DeletionCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(RuleListTest, ClearingTheListGreysTheCommands) {
   AddRule({u"a.exe", 1, 0});

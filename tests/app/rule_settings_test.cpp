@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tests/files/temp_dir.h"
+#include "tests/settings/document_contents.h"
+#include "tests/settings/script_names.h"
 #include "tests/settings/settings_fixture.h"
 
 namespace tarrowin {
@@ -19,7 +21,11 @@ namespace {
 using testing_files::ReadBytes;
 using testing_files::TempDir;
 using testing_files::WriteBytes;
+using testing_settings::LongestPath;
+using testing_settings::NamesInEveryScript;
+using testing_settings::ScriptName;
 using testing_settings::TwoRulesFile;
+using testing_settings::Utf8;
 
 class RuleSettingsTest : public ::testing::Test {
  protected:
@@ -75,6 +81,35 @@ TEST_F(RuleSettingsTest, WhatIsSavedLoadsBack) {
                                         {u"x.exe", 0, 0},
                                         {u"notepad.exe", 8, 0}};
   EXPECT_EQ(Loaded(Saved(rules)), rules);
+}
+
+// A rule keeps its program name whole through a save and a load, in any
+// script and up to the longest name the editor takes; a file that code page
+// 932 cannot hold is UTF-8 behind a byte-order mark, in the same layout.
+TEST_F(RuleSettingsTest, EveryNameIsSavedAndLoadedWhole) {
+  std::vector<LimitRule> rules;
+  for (const ScriptName& name : NamesInEveryScript()) {
+    rules.push_back({name.name, 2, 0x3});
+    const std::string bytes = Saved({rules.back()});
+    EXPECT_EQ(bytes.starts_with("\xEF\xBB\xBF"), !name.fitsCodePage932) << name.label;
+    EXPECT_EQ(Loaded(bytes), std::vector<LimitRule>{rules.back()}) << name.label;
+  }
+  EXPECT_EQ(Loaded(Saved(rules)), rules);
+
+  const std::u16string hangul = u"C:\\\uAC8C\uC784\\\uAC8C\uC784 \uD30C\uC77C.exe";
+  EXPECT_EQ(Saved({{u"\u30B2\u30FC\u30E0.exe", -2, 0}, {hangul, 2, 0x3}}),
+            "\xEF\xBB\xBF[tarrowin1]\r\nProcessName=" + Utf8(u"\u30B2\u30FC\u30E0.exe") +
+                "\r\nCPUCount=-2\r\nCPUMask=0x00000000\r\n\r\n"
+                "[tarrowin2]\r\nProcessName=\"" +
+                Utf8(hangul) + "\"\r\nCPUCount=2\r\nCPUMask=0x00000003\r\n\r\n");
+}
+
+// Longer names than the editor takes are cut on loading, as ever.
+TEST_F(RuleSettingsTest, LongerNamesAreCutTo2047Units) {
+  const std::u16string longest = LongestPath();
+  const std::vector<LimitRule> loaded =
+      Loaded("[r]\r\nProcessName=" + Utf8(longest) + "xyz\r\nCPUCount=1\r\nCPUMask=0\r\n");
+  EXPECT_EQ(loaded, std::vector<LimitRule>({{longest, 1, 0}}));
 }
 
 // The example in the documentation is a file as the program writes it:

@@ -23,6 +23,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/files/temp_dir.h"
+#include "tests/settings/script_names.h"
 #include "tests/settings/settings_fixture.h"
 
 namespace tarrowin::testing {
@@ -31,6 +32,8 @@ namespace {
 using testing_files::ReadBytes;
 using testing_files::TempDir;
 using testing_files::WriteBytes;
+using testing_settings::NamesInEveryScript;
+using testing_settings::ScriptName;
 using testing_settings::TwoRulesFile;
 
 constexpr wchar_t kOpenCaption[] = L"設定ファイルを開く";
@@ -217,12 +220,27 @@ TEST_F(SettingsCommandTest, OpenReplacesRowsMasterRulesAndEngineRules) {
   EXPECT_EQ(MenuState(ID_CYCLE_LONG), static_cast<UINT>(MFS_CHECKED));
 }
 
-TEST_F(SettingsCommandTest, OpenThatCannotReadSaysSoAndChangesNothing) {
+// A file that cannot be opened, and one that opens but whose content cannot
+// be read (too large for memory): both are a failed load, not an empty file.
+enum class Unreadable { kHeldWithoutSharing, kTooLarge };
+
+struct UnreadableCase {
+  const char* name;
+  Unreadable how;
+};
+
+class UnreadableOpenTest : public SettingsCommandTest,
+                           public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableOpenTest, OpenThatCannotReadSaysSoAndChangesNothing) {
   FakeEngine engine(Context(), {u"C:\\old\\old.exe"});
   AddRule({u"old.exe", 1, 0x1});
   WriteBytes(File(L"rules.ini"), TwoRulesFile());
-  {
+  if (GetParam().how == Unreadable::kHeldWithoutSharing) {
     ExclusiveLock lock(File(L"rules.ini"));
+    ASSERT_TRUE(Open(File(L"rules.ini"), kErrorCaption));
+  } else {
+    std::filesystem::resize_file(File(L"rules.ini"), std::uintmax_t{1} << 32);
     ASSERT_TRUE(Open(File(L"rules.ini"), kErrorCaption));
   }
   EXPECT_EQ(box_.text, L"読み込みに失敗しました。");
@@ -233,20 +251,13 @@ TEST_F(SettingsCommandTest, OpenThatCannotReadSaysSoAndChangesNothing) {
   EXPECT_EQ(engine.Pass(), (std::map<ProcessId, std::uint32_t>{{0, 0x1}}));
 }
 
-// The file opens but its content cannot be read (too large for memory):
-// that is a failed load, not an empty file.
-TEST_F(SettingsCommandTest, OpenWhoseContentCannotBeReadSaysSoAndChangesNothing) {
-  FakeEngine engine(Context(), {u"C:\\old\\old.exe"});
-  AddRule({u"old.exe", 1, 0x1});
-  WriteBytes(File(L"rules.ini"), TwoRulesFile());
-  std::filesystem::resize_file(File(L"rules.ini"), std::uintmax_t{1} << 32);
-  ASSERT_TRUE(Open(File(L"rules.ini"), kErrorCaption));
-  EXPECT_EQ(box_.text, L"読み込みに失敗しました。");
-  EXPECT_TRUE(box_.errorIcon);
-  EXPECT_EQ(Rules(), std::vector<LimitRule>({{u"old.exe", 1, 0x1}}));
-  EXPECT_EQ(RowCount(), 1);
-  EXPECT_EQ(engine.Pass(), (std::map<ProcessId, std::uint32_t>{{0, 0x1}}));
-}
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableOpenTest,
+                         ::testing::Values(UnreadableCase{"HeldWithoutSharing",
+                                                          Unreadable::kHeldWithoutSharing},
+                                           UnreadableCase{"TooLarge", Unreadable::kTooLarge}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(SettingsCommandTest, OpenWithoutACompleteSectionEmptiesTheRulesAndSaysDone) {
   FakeEngine engine(Context(), {u"C:\\old\\old.exe"});
@@ -271,6 +282,41 @@ TEST_F(SettingsCommandTest, WhatIsSavedOpensAgain) {
   ASSERT_TRUE(Open(File(L"rules.ini")));
   EXPECT_EQ(Rules(), rules);
   EXPECT_EQ(RowCount(), 3);
+}
+
+// Names in any script and of the longest length are saved whole (as UTF-8
+// behind a byte-order mark where code page 932 lacks a character) and open
+// again as they were.
+TEST_F(SettingsCommandTest, EveryNameIsSavedWholeAndOpensAgain) {
+  std::vector<LimitRule> rules;
+  for (const ScriptName& name : NamesInEveryScript()) rules.push_back({name.name, 1, 0});
+  for (const LimitRule& rule : rules) AddRule(rule);
+  ASSERT_TRUE(Save(File(L"rules.ini")));
+  EXPECT_EQ(box_.text, L"保存が完了しました。");
+  EXPECT_TRUE(ReadBytes(File(L"rules.ini")).starts_with("\xEF\xBB\xBF"));
+
+  SendMessageW(ListView(), LVM_DELETEALLITEMS, 0, 0);
+  Context().MasterRules->clear();
+  ASSERT_TRUE(Open(File(L"rules.ini")));
+  EXPECT_EQ(box_.text, L"読み込みが完了しました。");
+  EXPECT_EQ(Rules(), rules);
+  ASSERT_EQ(RowCount(), static_cast<int>(rules.size()));
+  for (int row = 0; row < RowCount(); ++row) {
+    EXPECT_EQ(CellText(row, 0), reinterpret_cast<const wchar_t*>(rules[row].ProcessName.c_str()))
+        << row;
+  }
+}
+
+// A name no encoding can carry (a lone surrogate) is not written as
+// something else: the save fails and the file keeps its content.
+TEST_F(SettingsCommandTest, NameWithALoneSurrogateFailsTheSaveAndKeepsTheFile) {
+  WriteBytes(File(L"rules.ini"), "old");
+  AddRule({u"\uAC8C\uC784.exe", 1, 0});
+  AddRule({u"a\xD83D.exe", 1, 0});
+  ASSERT_TRUE(Save(File(L"rules.ini"), kErrorCaption));
+  EXPECT_EQ(box_.text, L"保存に失敗しました。");
+  EXPECT_TRUE(box_.errorIcon);
+  EXPECT_EQ(ReadBytes(File(L"rules.ini")), "old");
 }
 
 }  // namespace

@@ -80,11 +80,12 @@ void ShellTest::SelectRow(int row) {
 }
 
 std::wstring ShellTest::CellText(int row, int column) {
-  wchar_t text[512] = {};
+  // Room for the longest program name a rule holds.
+  wchar_t text[4096] = {};
   LVITEMW item{};
   item.iSubItem = column;
   item.pszText = text;
-  item.cchTextMax = 512;
+  item.cchTextMax = 4096;
   SendMessageW(ListView(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
   return text;
 }

@@ -162,6 +162,7 @@ TEST(DecideAffinityTest, LeavingAndExplicitMasksDrawNothing) {
   };
   const Case cases[] = {
       {4, 0, 0xF, 0xF, std::nullopt},       // system no larger than the rule
+      {2, 0xC, 0x3, 0x3, std::nullopt},     // the same, with a mask outside the system
       {2, 0x3, 0x10, 0xFF, std::nullopt},   // process already below the count
       {2, 0x30, 0x30, 0xFF, std::nullopt},  // already the explicit mask
       {2, 0, 0x5, 0xFF, std::nullopt},      // already that many processors

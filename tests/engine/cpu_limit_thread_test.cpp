@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -94,6 +95,38 @@ TEST_F(CCPULimitThreadTest, WakeDuringAPassRunsAnotherPass) {
   engine_->Wake();
   release_.Raise();
   EXPECT_TRUE(PollUntil([&] { return Ended() == 2; }));
+}
+
+// The stop cycle chosen while passes run: the pass in progress is the last
+// one; choosing normal again runs a pass at once and then one a period.
+TEST_F(CCPULimitThreadTest, StopChosenDuringAPassEndsThePassesUntilACycleIsChosen) {
+  constexpr std::int32_t kShortPeriod = 20;
+  source_->on_snapshot = [this] {
+    if (source_->passes_started.load() == 3) {
+      in_pass_.Raise();
+      release_.Wait();
+    }
+  };
+  ASSERT_EQ(engine_->Start(), 1);
+  engine_->SetCheckPeriod(kShortPeriod);
+  ASSERT_TRUE(in_pass_.Wait());
+  EXPECT_EQ(engine_->SetCheckPeriod(CCPULimitThread::kStopPeriod), 1);
+  release_.Raise();
+  ASSERT_TRUE(PollUntil([&] { return Ended() == 3; }));
+  // Nothing marks a pass that does not come: watch for many of the old
+  // periods, in any one of which the cycle would have run a pass.
+  std::this_thread::sleep_for(std::chrono::milliseconds(25 * kShortPeriod));
+  EXPECT_EQ(source_->passes_started.load(), 3);
+
+  // Stopped, the worker waits without a time limit: only the wake-up of
+  // the new cycle brings the next pass; the normal period spaces the rest.
+  const auto chosen = std::chrono::steady_clock::now();
+  EXPECT_EQ(engine_->SetCheckPeriod(CCPULimitThread::kNormalPeriod), 1);
+  EXPECT_TRUE(PollUntil([&] { return Ended() == 4; }));
+  EXPECT_TRUE(PollUntil([&] { return Ended() == 6; }));
+  // Two periods at least lie between the first and the third pass.
+  EXPECT_GE(std::chrono::steady_clock::now() - chosen,
+            std::chrono::milliseconds(2 * CCPULimitThread::kNormalPeriod));
 }
 
 TEST_F(CCPULimitThreadTest, RulesReplacedDuringAPassApplyFromTheNextPass) {

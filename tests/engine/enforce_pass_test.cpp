@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecisionCase{"RuleCoversAllFourProcessors", 0xF, 0xF, 4, 0, Outcome::kLeave},
         DecisionCase{"RuleCoversAllEvenWithMask", 0xF, 0xF, 4, 0xF, Outcome::kLeave},
+        // Only the first row leaves it: the mask names processors the
+        // system lacks, so the later rows would choose both of its two.
+        DecisionCase{"RuleCoversAllWithForeignMask", 0x3, 0x3, 2, 0xC, Outcome::kLeave},
         DecisionCase{"ProcessHasFewerThanAllowed", 0xFF, 0x1, 2, 0, Outcome::kLeave},
         DecisionCase{"FewerThanAllowedEvenWithMask", 0xFF, 0x10, 2, 0x3, Outcome::kLeave},
         DecisionCase{"AlreadyTheExplicitMask", 0xFF, 0x30, 2, 0x30, Outcome::kLeave},

@@ -21,7 +21,7 @@ namespace tarrowin::testing {
 struct FakeProcess {
   ProcessId id = 0;
   std::u16string path;
-  ProcessorSet mask;
+  ProcessorSet mask{};
   bool path_readable = true;
   bool affinity_allowed = true;
   bool masks_readable = true;
@@ -32,7 +32,7 @@ struct FakeProcess {
 
 struct MaskChange {
   ProcessId id;
-  ProcessorSet mask;
+  ProcessorSet mask{};
   bool operator==(const MaskChange&) const = default;
 };
 

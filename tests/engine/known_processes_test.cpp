@@ -1,6 +1,7 @@
 // The processes kept between passes: found by id and start time together,
 // never kept without a start time, and forgotten once a pass misses them;
-// a process kept again loses the rules found for it.
+// a process kept again loses the rules found for it; what is forgotten on
+// request is gone at once.
 #include "engine/known_processes.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,23 @@ TEST(KnownProcessesTest, WhatIsFoundOfAProcessStaysUntilItIsKeptAgain) {
   EXPECT_EQ(found->RulesVersion, 0u);
   EXPECT_TRUE(found->Rules.empty());
   EXPECT_EQ(known.size(), 1u);
+}
+
+TEST(KnownProcessesTest, ForgetsOneProcessOrAllOnRequest) {
+  CKnownProcesses known;
+  known.BeginPass();
+  known.Keep({7, 100}, u"C:\\a.exe");
+  known.Keep({8, 100}, u"C:\\b.exe");
+  known.Keep({9, 100}, u"C:\\c.exe");
+  known.Forget({7, 100});
+  known.Forget({8, 101});  // another process of that id: nothing kept of it
+  EXPECT_EQ(known.Find({7, 100}), nullptr);
+  EXPECT_NE(known.Find({8, 100}), nullptr);
+  EXPECT_EQ(known.size(), 2u);
+  known.Clear();
+  EXPECT_EQ(known.size(), 0u);
+  EXPECT_EQ(known.Find({9, 100}), nullptr);
+  known.EndPass();
 }
 
 }  // namespace

@@ -67,11 +67,15 @@ TEST(CCriticalSectionTest, GuardHoldsForItsScope) {
   EXPECT_EQ(TryLockElsewhere(lock), 1);
 }
 
+// Destroying a platform lock that is still held is undefined; the POSIX
+// lock is destroyed with pthread_mutex_destroy, where ThreadSanitizer (the
+// linux-tsan tests) reports a lock destroyed while held and fails the test.
 TEST(CCriticalSectionTest, DestroyingReleasesTheDestroyingThreadsHolds) {
   auto lock = std::make_unique<CCriticalSection>();
   lock->Lock();
   lock->Lock();
-  lock.reset();  // must not leave the platform lock held or abort
+  ASSERT_EQ(lock->IsLockedByCurrentThread(), 1);
+  lock.reset();
 }
 
 TEST(CEventTest, ManualResetStaysSignalledUntilReset) {
@@ -115,10 +119,19 @@ TEST(CEventTest, TakeSignalReturnsAndClearsThePendingSet) {
   EXPECT_EQ(event.Wait(0), 0);
 }
 
+// What the handle does is the platform's (thread_os_win32_test); here, that it
+// names the one platform event for the event's whole life.
 TEST(CEventTest, GetHandleIsThePlatformEvent) {
   CEvent a(true), b(true);
   EXPECT_NE(a.GetHandle(), nullptr);
   EXPECT_NE(a.GetHandle(), b.GetHandle());
+  void* const handle = a.GetHandle();
+  EXPECT_EQ(handle, a.Native().Handle());
+  a.Set();
+  a.Wait(0);
+  a.Reset();
+  a.TakeSignal();
+  EXPECT_EQ(a.GetHandle(), handle);
 }
 
 }  // namespace

@@ -1,3 +1,15 @@
+// The generator's outputs, seedings, combined and reduced values, and its
+// saved state. Every expected value comes from outside this code: Python's
+// random module is the reference MT19937 (its init_by_array seeding of
+// 0x123, 0x234, 0x345, 0x456 gives the published mt19937ar.out outputs
+// 1067595299, 955945823, 477289528, ...). Its state, set with
+// random.setstate((3, (*words, 624), None)) to the words of the 1998 seeding
+// (or of that seeding of 1587235105 mixed by init_by_array), gave the
+// outputs below; after Seed32(4357) they run 2867219139 (0xAAE64AC3),
+// 1585203162 (0x5E7C47DA), 3113124129 (0xB98E8121), 2953900839, 2463794868,
+// 3482265796, 1164297043, ... Next64 and the Uniform values were worked out
+// from those by their definitions, (a << 32) ^ (b << 16) ^ c and the output
+// modulo the bound.
 #include "engine/mersenne_twister.h"
 
 #include <gtest/gtest.h>
@@ -41,18 +53,23 @@ TEST(CMersenneTwisterTest, Seed64IsSeedArrayOfLowHalfThenHighHalf) {
   EXPECT_EQ(Outputs(g, 2), (Words{3241032768u, 877703832u}));
 }
 
+// 0xAAE64AC3'00000000 ^ 0x00005E7C'47DA0000 ^ 0xB98E8121, and so on.
 TEST(CMersenneTwisterTest, Next64CombinesThreeOutputs) {
-  CMersenneTwister a(99), b(99);
-  const std::uint64_t x = a.Next32(), y = a.Next32(), z = a.Next32();
-  EXPECT_EQ(b.Next64(), (x << 32) ^ (y << 16) ^ z);
+  CMersenneTwister g(4357);
+  EXPECT_EQ(g.Next64(), 0xAAE614BFFE548121ull);
+  EXPECT_EQ(g.Next64(), 0xB01061FD493B28C4ull);
+  EXPECT_EQ(g.Next32(), 1164297043u);
 }
 
 TEST(CMersenneTwisterTest, UniformIsModuloOfTheNextOutput) {
-  CMersenneTwister a(7), b(7);
-  for (std::uint32_t bound : {1u, 2u, 3u, 1000u, 0xFFFFFFFFu}) {
-    EXPECT_EQ(a.Uniform32(bound), b.Next32() % bound);
-  }
-  EXPECT_EQ(a.Uniform64(1000000007ull), b.Next64() % 1000000007ull);
+  CMersenneTwister g(4357);
+  EXPECT_EQ(g.Uniform32(1), 0u);
+  EXPECT_EQ(g.Uniform32(7), 4u);   // 1585203162 % 7
+  EXPECT_EQ(g.Uniform32(10), 9u);  // 3113124129 % 10
+  EXPECT_EQ(g.Uniform32(1000), 839u);
+  EXPECT_EQ(g.Uniform32(0xFFFFFFFFu), 2463794868u);
+  EXPECT_EQ(g.Uniform64(1000000007ull), 438962162ull);
+  EXPECT_EQ(g.Uniform64(0x123456789ABCDEFull), 0x1088DED76101E2Dull);
 }
 
 TEST(CMersenneTwisterTest, SavedStateContinuesTheSameSequence) {

@@ -1,7 +1,9 @@
-// Thread behaviour that needs Win32: suspension and thread priorities.
+// Thread behaviour that needs Win32: suspension, thread priorities, and
+// events that are Win32 events.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "engine/event.h"
 #include "engine/thread.h"
 #include "tests/engine/idle_thread.h"
 
@@ -47,6 +49,28 @@ TEST(CThreadWin32Test, PriorityStoredBeforeStartIsApplied) {
   thread.SetPriority(-1);
   EXPECT_EQ(GetThreadPriority(static_cast<HANDLE>(thread.GetHandle())),
             THREAD_PRIORITY_BELOW_NORMAL);
+}
+
+// GetHandle is the Win32 event itself: Win32 calls on it and the event's
+// own operations see each other.
+TEST(CEventWin32Test, GetHandleIsTheWin32Event) {
+  for (const bool manual : {true, false}) {
+    SCOPED_TRACE(manual ? "manual reset" : "auto reset");
+    CEvent event(manual);
+    const HANDLE handle = static_cast<HANDLE>(event.GetHandle());
+    EXPECT_EQ(WaitForSingleObject(handle, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    event.Set();
+    EXPECT_EQ(WaitForSingleObject(handle, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    // An auto-reset event has released its one wait; a manual one stays set.
+    EXPECT_EQ(event.Wait(0), manual ? 1 : 0);
+    event.Reset();
+    ASSERT_TRUE(SetEvent(handle));
+    EXPECT_EQ(event.Wait(0), 1);
+    EXPECT_EQ(WaitForSingleObject(handle, 0),
+              static_cast<DWORD>(manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT));
+    ASSERT_TRUE(ResetEvent(handle));
+    EXPECT_EQ(event.Wait(0), 0);
+  }
 }
 
 }  // namespace

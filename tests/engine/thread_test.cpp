@@ -21,6 +21,8 @@ class ScriptedThread : public CThread {
       : body_(std::move(body)) {}
   ~ScriptedThread() override { Stop(); }
   std::int32_t ThreadProc() override { return body_(*this); }
+  using CThread::WaitEnd;
+  WaitEnd WaitFor(std::int32_t ms, CEvent& signal) { return WaitPeriodFor(ms, signal); }
 
  private:
   std::function<std::int32_t(ScriptedThread&)> body_;
@@ -112,6 +114,36 @@ TEST(CThreadTest, WakeWhileBusyEndsOnlyTheNextWait) {
   thread.Stop();
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
+}
+
+TEST(CThreadTest, WaitPeriodForEndsOnItsSignalWithoutTakingAWakeUp) {
+  using End = ScriptedThread::WaitEnd;
+  CEvent signal(true);
+  Flag ready, go, done;
+  End ends[3] = {};
+  int signal_left = -1;
+  ScriptedThread thread([&](ScriptedThread& self) {
+    ready.Raise();
+    go.Wait();
+    ends[0] = self.WaitFor(-1, signal);  // a wake-up and the signal: the wake-up wins
+    ends[1] = self.WaitFor(-1, signal);  // the signal alone
+    signal_left = signal.TakeSignal();   // still set for the caller to take
+    ends[2] = self.WaitFor(20, signal);  // nothing: runs out
+    done.Raise();
+    return 0;
+  });
+  EXPECT_EQ(thread.WaitFor(-1, signal), End::kWoken);  // not the worker
+  ASSERT_EQ(thread.Start(), 1);
+  ASSERT_TRUE(ready.Wait());
+  signal.Set();
+  thread.Wake();
+  go.Raise();
+  ASSERT_TRUE(done.Wait());
+  thread.Stop();
+  EXPECT_EQ(ends[0], End::kWoken);
+  EXPECT_EQ(ends[1], End::kSignalled);
+  EXPECT_EQ(signal_left, 1);
+  EXPECT_EQ(ends[2], End::kTimedOut);
 }
 
 TEST(CThreadTest, WaitPeriodOnAnotherThreadReturnsZeroAtOnce) {

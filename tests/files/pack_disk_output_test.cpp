@@ -141,14 +141,50 @@ TEST_F(PackDiskOutputTest, OutputFolderReachedThroughALink) {
   EXPECT_EQ(ReadBytes(Out() / "deep" / "er" / "x.bin"), Text(SampleBytes(70000, 1)));
 }
 
-// A temporary file that an interrupted run left is replaced, not written
-// into.
-TEST_F(PackDiskOutputTest, LeftoverTemporaryFileIsReplaced) {
-  ASSERT_NO_FATAL_FAILURE(Open(Sample()));
-  testing_files::WriteBytes(Out() / "top.txt.pcf-part", std::string(100, 's'));
+// Files at the temporary file's names, left by an interrupted run or put
+// there by anyone, are neither written into nor removed, whether the entry
+// extracts or fails: its temporary file takes the next free name.
+TEST_F(PackDiskOutputTest, FilesAtTheTemporaryNamesAreLeftAlone) {
+  PackImage image = Sample();
+  // "zz/empty" claims one byte that it does not store.
+  const std::size_t record = testing_files::RecordAt(image.first, 2);
+  testing_files::Put64(image.first, record + offsets::kEntrySize, 1);
+  ASSERT_NO_FATAL_FAILURE(Open(image));
+  const std::vector<std::pair<fs::path, std::string>> others = {
+      {Out() / "top.txt.pcf-part", std::string(100, 's')},
+      {Out() / "top.txt.pcf-part1", "another"},
+      {Out() / "zz" / "empty.pcf-part", "mine"}};
+  fs::create_directories(Out() / "zz");
+  for (const auto& [path, bytes] : others) testing_files::WriteBytes(path, bytes);
+
   EXPECT_TRUE(archive_.ExtractToDisk(1));
   EXPECT_EQ(ReadBytes(Out() / "top.txt"), Text(SampleBytes(10, 2)));
-  EXPECT_FALSE(fs::exists(Out() / "top.txt.pcf-part"));
+  EXPECT_FALSE(archive_.ExtractToDisk(2));
+  for (const auto& [path, bytes] : others) EXPECT_EQ(ReadBytes(path), bytes) << path;
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(Out())) found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<fs::path>{Out() / "top.txt", Out() / "top.txt.pcf-part",
+                                          Out() / "top.txt.pcf-part1", Out() / "zz",
+                                          Out() / "zz" / "empty.pcf-part"}));
+}
+
+// An extracted file that replaces one with set-user-ID or set-group-ID bits
+// does not get them (where the system has them).
+TEST_F(PackDiskOutputTest, ReplacedFileGetsNoSetIdBits) {
+  ASSERT_NO_FATAL_FAILURE(Open(Sample()));
+  const fs::path file = Out() / "top.txt";
+  testing_files::WriteBytes(file, "was here");
+  const fs::perms set_id = fs::perms::set_uid | fs::perms::set_gid;
+  fs::permissions(file,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | set_id);
+  if ((fs::status(file).permissions() & set_id) != set_id) {
+    GTEST_SKIP() << "no set-ID bits here";
+  }
+  EXPECT_TRUE(archive_.ExtractToDisk(1));
+  EXPECT_EQ(ReadBytes(file), Text(SampleBytes(10, 2)));
+  EXPECT_EQ(fs::status(file).permissions() & set_id, fs::perms::none);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_all, fs::perms::owner_all);
 }
 
 TEST_F(PackDiskOutputTest, RemoveExtractedTakesBackWhatTheRunCreated) {

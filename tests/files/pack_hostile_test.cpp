@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,33 +272,127 @@ PackImage SweepImage() {
                     options);
 }
 
-// Opens the archive at `path` with the digest check and decodes every
-// entry; whatever it finds, it must not fail in any other way.
-void ReadEverything(const std::u16string& path, std::uint16_t options) {
+// An archive read whole: whether it opens, and each entry's decoded bytes
+// (nothing where it does not decode). Whatever it finds, reading must not
+// fail in any other way.
+struct Reading {
+  bool opened = false;
+  std::vector<std::optional<Bytes>> entries;
+};
+
+Reading ReadEverything(const std::u16string& path, std::uint16_t options) {
+  Reading reading;
   CPackArchive archive;
-  if (!archive.OpenArchive(path.c_str(), options)) return;
+  reading.opened = archive.OpenArchive(path.c_str(), options);
+  if (!reading.opened) return reading;
   for (std::uint32_t i = 0; i < archive.EntryCount(); ++i) {
+    std::uint64_t size = 0;
     std::unique_ptr<std::uint8_t[]> block;
-    archive.ExtractToBlock(i, &block);
+    if (archive.GetEntryInfo(i, nullptr, 0, &size) && archive.ExtractToBlock(i, &block)) {
+      reading.entries.emplace_back(Bytes(block.get(), block.get() + size));
+    } else {
+      reading.entries.emplace_back(std::nullopt);
+    }
     FileHandle file;
     std::uint64_t offset = 0;
     archive.GetRawLocation(i, &file, &offset);
   }
+  return reading;
+}
+
+// Archive offsets [begin, end).
+struct Span {
+  std::uint64_t begin, end;
+  bool Holds(std::uint64_t at) const { return at >= begin && at < end; }
+  bool Meets(const Span& other) const { return begin < other.end && other.begin < end; }
+};
+
+// Where a valid archive keeps its directory and each entry's stored bytes.
+struct Layout {
+  Span directory;
+  std::vector<Span> entries;
+  std::vector<PackFlags> flags;
+  std::uint64_t first_file_size, volume_size;
+};
+
+Layout LayoutOf(const std::u16string& path) {
+  CPackArchive archive;
+  EXPECT_TRUE(archive.OpenArchive(path.c_str(), 0));
+  const PackHeader& header = archive.Header();
+  Layout layout{{header.directory_offset, header.directory_offset + header.directory_stored_size},
+                {},
+                {},
+                header.first_file_size,
+                header.volume_size};
+  for (std::uint32_t i = 0; i < archive.EntryCount(); ++i) {
+    const PackEntry& entry = *archive.Entry(i);
+    layout.entries.push_back({entry.data_offset, entry.data_offset + entry.stored_size});
+    layout.flags.push_back(entry.flags);
+  }
+  return layout;
+}
+
+// Every entry but `spoilt` (-1: none) decodes exactly as before.
+void ExpectOthersIntact(const Reading& reading, const Reading& original, std::ptrdiff_t spoilt) {
+  ASSERT_TRUE(reading.opened);
+  ASSERT_EQ(reading.entries.size(), original.entries.size());
+  for (std::size_t i = 0; i < original.entries.size(); ++i) {
+    if (static_cast<std::ptrdiff_t>(i) != spoilt) {
+      EXPECT_EQ(reading.entries[i], original.entries[i]) << i;
+    }
+  }
+}
+
+// The entry whose stored bytes hold archive offset `at`; -1 for none.
+std::ptrdiff_t EntryHolding(const Layout& layout, std::uint64_t at) {
+  for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+    if (layout.entries[i].Holds(at)) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+// Header bytes that a flip must make the archive fail on: the magic, the
+// entry count, the directory's place and size, its key and its digest.
+bool HeaderByteChecked(std::size_t at) {
+  return at < 12 || (at >= 40 && at < 56) || (at >= 88 && at < 112);
+}
+
+// Header bytes that an archive in one file never reads: reserved bytes,
+// the data end and the volume size, the directory's extra field.
+bool HeaderByteUnread(std::size_t at) {
+  return (at >= 12 && at < 24) || (at >= 32 && at < 40) || (at >= 60 && at < 88) || at >= 112;
 }
 
 TEST(PackCorruptionSweepTest, FlippedBytes) {
   const PackImage valid = SweepImage();
   TempDir dir;
   const std::u16string path = dir.Path(u"s.pcf");
+  WriteImage(valid, dir.dir() / "s.pcf");
+  const Reading original = ReadEverything(path, 1);
+  const Layout layout = LayoutOf(path);
+  ASSERT_TRUE(original.opened);
+  ASSERT_EQ(original.entries.size(), 7u);
   int opened = 0;
   for (std::size_t at = 0; at < valid.first.size(); ++at) {
+    SCOPED_TRACE(at);
     // One flip per byte, a different one at each: a single bit or all.
     PackImage image = valid;
     image.first[at] ^= at % 3 == 0 ? 0xFF : static_cast<std::uint8_t>(1u << (at % 8));
     WriteImage(image, dir.dir() / "s.pcf");
-    ReadEverything(path, 1);
-    CPackArchive archive;
-    opened += archive.OpenArchive(path.c_str(), 1) ? 1 : 0;
+    const Reading reading = ReadEverything(path, 1);
+    opened += reading.opened ? 1 : 0;
+    if (at < 192) {
+      if (HeaderByteChecked(at)) {
+        EXPECT_FALSE(reading.opened);
+      }
+      if (HeaderByteUnread(at)) ExpectOthersIntact(reading, original, -1);
+    } else if (layout.directory.Holds(at - 192)) {
+      // The digest covers the directory.
+      EXPECT_FALSE(reading.opened);
+    } else {
+      // An entry's own bytes spoil that entry at most.
+      ExpectOthersIntact(reading, original, EntryHolding(layout, at - 192));
+    }
   }
   // The header's reserved bytes and the entries' bytes may change
   // unnoticed; the encrypted directory under its digest may not.
@@ -318,6 +414,10 @@ TEST(PackCorruptionSweepTest, CutLengths) {
   }
 }
 
+// A damaged volume: a volume header that names the wrong volume makes the
+// archive unreadable; a flipped data byte spoils only the entry that holds
+// it (and a plain entry in exactly that byte); a volume cut short fails the
+// entries that reach into what is gone, and nothing else.
 TEST(PackCorruptionSweepTest, DividedArchiveVolumes) {
   PackWriterOptions options;
   options.volume_size = 1024;
@@ -327,17 +427,57 @@ TEST(PackCorruptionSweepTest, DividedArchiveVolumes) {
   ASSERT_GE(valid.volumes.size(), 3u);
   TempDir dir;
   const std::u16string path = dir.Path(u"d.pcf");
+  WriteImage(valid, dir.dir() / "d.pcf");
+  const Reading original = ReadEverything(path, 0);
+  const Layout layout = LayoutOf(path);
+  ASSERT_TRUE(original.opened);
+  ASSERT_EQ(layout.flags, (std::vector<PackFlags>{0, 0x00260000}));
+  // Archive offset of file position `at` of volume index `volume` (volume
+  // number volume + 1).
+  const auto offset_of = [&](std::size_t volume, std::size_t at) {
+    return layout.first_file_size - 192 + volume * (layout.volume_size - 32) + (at - 32);
+  };
   for (std::size_t volume = 0; volume < valid.volumes.size(); ++volume) {
     for (std::size_t at = 0; at < valid.volumes[volume].size(); at += 7) {
+      SCOPED_TRACE(::testing::Message() << "volume " << volume + 1 << " byte " << at);
       PackImage image = valid;
       image.volumes[volume][at] ^= 0xA5;
       WriteImage(image, dir.dir() / "d.pcf");
-      ReadEverything(path, 0);
+      const Reading reading = ReadEverything(path, 0);
+      if (at < 12) {
+        EXPECT_FALSE(reading.opened);  // magic or volume number
+      } else if (at < 32) {
+        ExpectOthersIntact(reading, original, -1);
+      } else if (!layout.directory.Holds(offset_of(volume, at))) {
+        const std::uint64_t x = offset_of(volume, at);
+        const std::ptrdiff_t spoilt = EntryHolding(layout, x);
+        ExpectOthersIntact(reading, original, spoilt);
+        if (spoilt == 0 && reading.opened) {
+          Bytes expected = *original.entries[0];
+          expected[x - layout.entries[0].begin] ^= 0xA5;
+          EXPECT_EQ(reading.entries[0], expected);
+        }
+      }
     }
+    SCOPED_TRACE(::testing::Message() << "volume " << volume + 1 << " cut in half");
     PackImage cut = valid;
-    cut.volumes[volume].resize(cut.volumes[volume].size() / 2);
+    const std::size_t kept = cut.volumes[volume].size() / 2;
+    cut.volumes[volume].resize(kept);
     WriteImage(cut, dir.dir() / "d.pcf");
-    ReadEverything(path, 0);
+    const Reading reading = ReadEverything(path, 0);
+    const Span gone{offset_of(volume, kept), offset_of(volume, valid.volumes[volume].size())};
+    if (layout.directory.Meets(gone)) {
+      EXPECT_FALSE(reading.opened);
+      continue;
+    }
+    ASSERT_TRUE(reading.opened);
+    for (std::size_t i = 0; i < original.entries.size(); ++i) {
+      if (layout.entries[i].Meets(gone)) {
+        EXPECT_EQ(reading.entries[i], std::nullopt) << i;
+      } else {
+        EXPECT_EQ(reading.entries[i], original.entries[i]) << i;
+      }
+    }
   }
 }
 

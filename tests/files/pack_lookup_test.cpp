@@ -97,6 +97,40 @@ TEST_F(PackLookupTest, FileOnDiskIsNeverLookedForInArchives) {
   EXPECT_EQ(OpenAndRead(Wanted()), "on disk");
 }
 
+// Something by the file's name that does not open as a file is as good as
+// no file: the archives are searched.
+TEST_F(PackLookupTest, FileThatCannotBeOpenedIsLookedForInArchives) {
+  Pack("app/conf/user.pcf", {{"settings.ini", ToBytes("packed"), 0}});
+  fs::create_directories(Wanted());  // a folder where the file would be
+  EXPECT_EQ(OpenAndRead(Wanted()), "packed");
+}
+
+// A path longer than the 2048 units that the search looks at, with
+// archives on its way: one near the top, which opens but whose entry names
+// (80 bytes at most) cannot be the path's long rest, and one named after
+// the folder that ends at the cut, whose name is too long for an archive
+// (511 units). The file is missing, quietly.
+TEST_F(PackLookupTest, PathBeyondTheSearchCutWithArchivesOnItsWay) {
+  Pack("app.pcf", {{"conf/user/settings.ini", ToBytes("outer"), 0}});
+  ASSERT_EQ(OpenAndRead(Wanted()), "outer");
+  // Folders of letters, Japanese text and a character beyond U+FFFF, so
+  // that the rest of the path, made UTF-8 for the lookup, overflows the
+  // name buffer in the middle of a character.
+  fs::path folder = At("app/conf/user");
+  const std::u16string mixed = std::u16string(150, u'f') + u"\u8A2D\u5B9A\U0001F600";
+  while (folder.u16string().size() < 2100) folder /= mixed;
+  ASSERT_TRUE(fs::create_directories(folder));
+  const fs::path wanted = folder / "settings.ini";
+  // The innermost candidate: the folder whose separator is the last one
+  // within the first 2048 units.
+  const std::u16string searched = wanted.u16string().substr(0, 2048);
+  fs::path innermost = searched.substr(0, searched.find_last_of(u"\\/"));
+  ASSERT_GT(innermost.u16string().size(), 1900u);
+  testing_files::WriteFileBytes(innermost += ".pcf",
+                                BuildImage({{"settings.ini", ToBytes("cut"), 0}}).first);
+  EXPECT_EQ(OpenAndRead(wanted), "<missing>");
+}
+
 TEST_F(PackLookupTest, EntryNamesMatchInAnyCase) {
   Pack("app/conf/user.pcf", {{"Settings.INI", ToBytes("found"), 0}});
   EXPECT_EQ(OpenAndRead(Wanted()), "found");

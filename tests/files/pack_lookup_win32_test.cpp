@@ -1,6 +1,8 @@
-// The pack search at the root of a drive: a missing D:\x.ini has exactly one
-// candidate, the drive-relative name D:.pcf (a file ".pcf" in the current
-// folder of drive D), holding the entry x.ini.
+// The pack search on Windows' own ground: at the root of a drive a missing
+// D:\x.ini has exactly one candidate, the drive-relative name D:.pcf (a file
+// ".pcf" in the current folder of drive D), holding the entry x.ini; and a
+// file that another program holds open without sharing is searched for as a
+// missing one is.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -52,6 +54,27 @@ TEST(PackLookupDriveTest, RootFileIsLookedForInTheDriveRelativeArchive) {
   std::uint32_t got = 0;
   ASSERT_TRUE(stream.Read(content, sizeof content, &got));
   EXPECT_EQ(std::string(content, got), "root");
+}
+
+TEST(PackLookupLockedTest, FileHeldWithoutSharingIsLookedForInArchives) {
+  testing_files::TempDir dir;
+  ASSERT_TRUE(CreateDirectoryW((dir.dir() / L"conf").c_str(), nullptr));
+  testing_files::WriteImage(
+      testing_files::BuildImage({{"settings.ini", testing_files::ToBytes("packed"), 0}}),
+      dir.dir() / L"conf.pcf");
+  const auto file = dir.dir() / L"conf" / L"settings.ini";
+  testing_files::WriteBytes(file, "on disk");
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  CFileStream stream;
+  const bool opened =
+      stream.Open(file.u16string().c_str(), kGenericRead, kFileShareRead, kOpenExisting) != 0;
+  CloseHandle(held);
+  ASSERT_TRUE(opened);
+  char content[16] = {};
+  std::uint32_t got = 0;
+  ASSERT_TRUE(stream.Read(content, sizeof content, &got));
+  EXPECT_EQ(std::string(content, got), "packed");
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ dist="$work/dist"
 package_dir() { if [ "$1" = "$version" ]; then echo "$dist"; else echo "$work/dist-$1"; fi; }
 for v in "$version" 0.0.0.3 0.1.0.0; do
   args=()
-  [ "$v" = "$version" ] || args=(--version "$v")
+  # The Debian package of the upgrades is tests/package/check_deb.sh's.
+  [ "$v" = "$version" ] || args=(--version "$v" --only windows)
   scripts/package --out "$(package_dir "$v")" "${args[@]}" >"$work/package.log" 2>&1 ||
     { cat "$work/package.log"; echo "packages: scripts/package failed"; exit 1; }
 done
@@ -115,14 +116,15 @@ lacks() { ! grep -q -e "$2" "$1"; }
 is_mit() { grep -q '^MIT License' "$1" && grep -q 'Copyright (c) The Tarrowin authors' "$1"; }
 sums_cover_packages() {
   (cd "$dist" && [ "$(grep -c "  tarrowin-$version-" SHA256SUMS)" = 4 ] &&
-    [ "$(wc -l <SHA256SUMS)" = 4 ] && sha256sum -c --quiet SHA256SUMS)
+    grep -q "  tarrowin-cli_${version}_[a-z0-9]*\.deb$" SHA256SUMS &&
+    [ "$(wc -l <SHA256SUMS)" = 5 ] && sha256sum -c --quiet SHA256SUMS)
 }
 check "README.txt: explains both logon scripts and the schtasks commands" explains_logon "$readme"
 check "README.txt: no start-up folder advice (English)" lacks "$readme" 'suits a start-up'
 check "README.txt: no start-up folder advice (Japanese)" lacks "$readme" 'スタートアップ向け'
 check "README.txt: no Markdown code marks" lacks "$readme" '`'
 check "LICENSE.txt: MIT, The Tarrowin authors" is_mit "$work/zip-win64/LICENSE.txt"
-check "SHA256SUMS: the four packages" sums_cover_packages
+check "SHA256SUMS: the four Windows packages and the Debian one" sums_cover_packages
 
 # --- Under Wine -------------------------------------------------------------
 
@@ -221,12 +223,7 @@ check "x64 MSI: nothing left after the bitness change" nothing_left
 # --- The logon scripts ------------------------------------------------------
 
 echo "packages: the logon scripts"
-start="$work/zip-win64/start-at-logon.cmd"
 stop="$work/zip-win64/stop-at-logon.cmd"
-check "start-at-logon.cmd: schtasks /Create with the task name, ONLOGON, HIGHEST, /F and /TR" \
-  grep -q '^schtasks /Create /TN Tarrowin /SC ONLOGON /RL HIGHEST /F /TR "!run!"' "$start"
-check "start-at-logon.cmd: the program and the settings file quoted as \\\" inside /TR" \
-  grep -qF 'set "run=\"!program!\" \"!settings!\" !cycle!"' "$start"
 check "stop-at-logon.cmd: schtasks /Delete of the task" \
   grep -q '^schtasks /Delete /TN Tarrowin /F' "$stop"
 
@@ -273,8 +270,35 @@ run_script() {
 T=$'\t'
 start_w=$(winpath "$folder/start-at-logon.cmd")
 stop_w=$(winpath "$folder/stop-at-logon.cmd")
+# What the stand-ins must be given, stated here and not read from the
+# scripts: the task, and its settings without the time limit and the
+# battery conditions.
 create="schtasks${T}/Create${T}/TN${T}Tarrowin${T}/SC${T}ONLOGON${T}/RL${T}HIGHEST${T}/F${T}/TR"
-lift="powershell${T}-NoProfile${T}-NonInteractive${T}-Command${T}$(sed -n 's/^powershell -NoProfile -NonInteractive -Command "\(.*\)" >nul 2>&1\r\?$/\1/p' "$start")"
+lift="powershell${T}-NoProfile${T}-NonInteractive${T}-Command${T}"'$s = New-ScheduledTaskSettingsSet -AllowStartIfOnBatteries -DontStopIfGoingOnBatteries -ExecutionTimeLimit ([TimeSpan]::Zero); Set-ScheduledTask -TaskName Tarrowin -Settings $s | Out-Null'
+
+# task_runs CYCLE: the command that start-at-logon gave the task (its /TR),
+# run as the task runs it, starts the tarrowin.exe beside the script with
+# exactly two arguments: the settings file's full path and CYCLE. A stand-in
+# takes tarrowin.exe's place meanwhile.
+task_runs() {
+  run_script "$start_w" 0 "fltmc
+$create${T}\"$exe_w\" \"$ini_w\" $1
+$lift" -- "\"$ini_w\" $1" || return 1
+  local task
+  task=$(tr -d '\r' <"$record" | sed -n "s/^schtasks${T}.*${T}\/TR${T}//p")
+  echo "task command: $task"
+  printf '@%s\r\n' "$task" >"$work/task.cmd"
+  cp "$folder/tarrowin.exe" "$work/tarrowin.exe.real"
+  cp build/win64/tests/package/command_recorder.exe "$folder/tarrowin.exe"
+  rm -f "$record"
+  TARROWIN_RECORD="$(winpath "$record")" timeout 120 wine cmd /c "$(winpath "$work/task.cmd")" \
+    >"$work/task.out" 2>&1
+  cp "$work/tarrowin.exe.real" "$folder/tarrowin.exe"
+  local got=""
+  [ -f "$record" ] && got=$(tr -d '\r' <"$record")
+  echo "started: $got"
+  [ "$got" = "tarrowin${T}${ini_w}${T}$1" ]
+}
 check "start-at-logon: a relative settings file, default cycle normal" \
   run_script "$start_w" 0 "fltmc
 $create${T}\"$exe_w\" \"$ini_w\" normal
@@ -287,6 +311,8 @@ check "start-at-logon: the cycle stop" \
   run_script "$start_w" 0 "fltmc
 $create${T}\"$exe_w\" \"$ini_w\" stop
 $lift" -- "\"$ini_w\" stop"
+check "start-at-logon: the task starts tarrowin.exe with the settings file and the cycle" \
+  task_runs long
 for bad in '' '"rules (1).ini" Normal' '"rules (1).ini" fast' '"rules (1).ini" long extra'; do
   check "start-at-logon: usage, nothing run, for arguments [$bad]" run_script "$start_w" 2 "" -- "$bad"
 done

@@ -6,9 +6,12 @@
 #include <fstream>
 
 #include "settings/settings_document.h"
+#include "tests/settings/document_contents.h"
 #include "tests/settings/settings_bench_file.h"
 
 namespace {
+
+constexpr int kSections = 10000;
 
 std::filesystem::path BenchFolder() {
   const auto dir = std::filesystem::temp_directory_path() / "tarrowin-bench";
@@ -19,10 +22,30 @@ std::filesystem::path BenchFolder() {
 const std::u16string& LargeFile() {
   static const std::u16string path = [] {
     const auto file = BenchFolder() / "large.ini";
-    std::ofstream(file, std::ios::binary) << tarrowin::bench::MakeSettingsText(10000);
+    std::ofstream(file, std::ios::binary) << tarrowin::bench::MakeSettingsText(kSections);
     return file.u16string();
   }();
   return path;
+}
+
+// Whether `document` holds exactly the large file's sections, in order,
+// each with its three keys and values.
+bool HoldsTheLargeFile(const tarrowin::CSettingsDocument& document) {
+  using tarrowin::testing_settings::Section;
+  const std::vector<Section> contents = tarrowin::testing_settings::Contents(document);
+  if (contents.size() != kSections) return false;
+  const auto wide = [](const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+  };
+  for (int i = 1; i <= kSections; ++i) {
+    const tarrowin::bench::BenchSection s = tarrowin::bench::MakeBenchSection(i);
+    const Section expected{wide(s.name),
+                           {{u"ProcessName", wide(s.process_name)},
+                            {u"CPUCount", wide(s.cpu_count)},
+                            {u"CPUMask", wide(s.cpu_mask)}}};
+    if (contents[i - 1] != expected) return false;
+  }
+  return true;
 }
 
 void BM_LoadSettings(benchmark::State& state) {
@@ -30,6 +53,8 @@ void BM_LoadSettings(benchmark::State& state) {
   for (auto _ : state) {
     if (document.LoadFile(LargeFile().c_str()) != 1) state.SkipWithError("load failed");
   }
+  if (!HoldsTheLargeFile(document))
+    state.SkipWithError("the load did not give the file's sections");
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(std::filesystem::file_size(LargeFile())));
 }

@@ -7,14 +7,24 @@
 
 namespace tarrowin::bench {
 
+// The name and the three values of section `i` (from 1).
+struct BenchSection {
+  std::string name, process_name, cpu_count, cpu_mask;
+};
+
+inline BenchSection MakeBenchSection(int i) {
+  char mask[16];
+  std::snprintf(mask, sizeof mask, "0x%08x", (1u << (i % 8 + 1)) - 1);
+  return {"tarrowin" + std::to_string(i), "tool" + std::to_string(i) + ".exe",
+          std::to_string(i % 8 + 1), mask};
+}
+
 inline std::string MakeSettingsText(int sections) {
   std::string text;
-  char line[160];
   for (int i = 1; i <= sections; ++i) {
-    std::snprintf(line, sizeof line,
-                  "[tarrowin%d]\r\nProcessName=tool%d.exe\r\nCPUCount=%d\r\nCPUMask=0x%08x\r\n\r\n",
-                  i, i, i % 8 + 1, (1u << (i % 8 + 1)) - 1);
-    text += line;
+    const BenchSection s = MakeBenchSection(i);
+    text += "[" + s.name + "]\r\nProcessName=" + s.process_name + "\r\nCPUCount=" + s.cpu_count +
+            "\r\nCPUMask=" + s.cpu_mask + "\r\n\r\n";
   }
   return text;
 }

@@ -71,17 +71,17 @@ TEST_F(SettingsReaderTest, EmptyOrMissingFile) {
   EXPECT_EQ(doc_.LoadFile(nullptr), 0);
 }
 
-TEST_F(SettingsReaderTest, LongLineIsReadInPiecesOf1024) {
+TEST_F(SettingsReaderTest, LongLineIsReadInPiecesOf4096) {
   // The second piece starts inside the value, so it is a line of its own.
-  const std::string line = "k=" + std::string(1022, 'v') + "x=" + std::string(474, 'w');
-  ASSERT_EQ(line.size(), 1500u);
+  const std::string line = "k=" + std::string(4094, 'v') + "x=" + std::string(2500, 'w');
+  ASSERT_EQ(line.size(), 6598u);
   const Sections contents = Load(line + "\r\n");
   ASSERT_EQ(contents.size(), 1u);
   ASSERT_EQ(contents[0].keys.size(), 2u);
   EXPECT_EQ(contents[0].keys[0].first, u"k");
-  EXPECT_EQ(contents[0].keys[0].second, std::u16string(255, u'v'));
+  EXPECT_EQ(contents[0].keys[0].second, std::u16string(2047, u'v'));
   EXPECT_EQ(contents[0].keys[1],
-            (std::pair<std::u16string, std::u16string>{u"x", std::u16string(255, u'w')}));
+            (std::pair<std::u16string, std::u16string>{u"x", std::u16string(2047, u'w')}));
 }
 
 // The same names in every encoding the reader accepts give one document.
@@ -101,22 +101,27 @@ TEST_F(SettingsReaderTest, EncodingsGiveTheSameDocument) {
   EXPECT_EQ(Load(cp932), expected);
 }
 
-// Names, keys and values longer than 255 units are cut to 255, never
-// splitting a surrogate pair; the rest of the line is read as usual.
-TEST_F(SettingsReaderTest, LongTokensAreCutTo255Units) {
+// Names and keys longer than 255 units are cut to 255, values longer than
+// 2047 to 2047, never splitting a surrogate pair; the rest of the line is
+// read as usual.
+TEST_F(SettingsReaderTest, LongTokensAreCut) {
   const std::string name(300, 'n');
   const std::string key(300, 'k');
-  const std::string value(300, 'v');
-  // 254 units and then a pair that would end at unit 256.
-  const std::string pair_at_cut = std::string(254, 'p') + "\xF0\x9F\x98\x80" + "tail";
+  const std::string value(2100, 'v');
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  // A pair that would end one unit past the cut.
+  const std::string name_pair_at_cut = std::string(254, 'p') + emoji + "tail";
+  const std::string pair_at_cut = std::string(2046, 'p') + emoji + "tail";
   const Sections contents = Load("\xEF\xBB\xBF[" + name + "]\n" + key + "=" + value + "\nq=\"" +
-                                 value + " x\"\nr=" + pair_at_cut + "\nafter=1\n");
+                                 value + " x\"\nr=" + pair_at_cut + "\nafter=1\n[" +
+                                 name_pair_at_cut + "]\nw=" + std::string(300, 'v') + "\n");
   const std::u16string cut_name(255, u'n');
   EXPECT_EQ(contents, (Sections{{cut_name,
-                                 {{std::u16string(255, u'k'), std::u16string(255, u'v')},
-                                  {u"q", std::u16string(255, u'v')},
-                                  {u"r", std::u16string(254, u'p')},
-                                  {u"after", u"1"}}}}));
+                                 {{std::u16string(255, u'k'), std::u16string(2047, u'v')},
+                                  {u"q", std::u16string(2047, u'v')},
+                                  {u"r", std::u16string(2046, u'p')},
+                                  {u"after", u"1"}}},
+                                {std::u16string(254, u'p'), {{u"w", std::u16string(300, u'v')}}}}));
 }
 
 TEST_F(SettingsReaderTest, LoadFromStreamReadsTheRestAndMovesBack) {

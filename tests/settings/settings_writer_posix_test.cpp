@@ -204,6 +204,21 @@ TEST_F(ReplacedFileTest, ModeAndOwnerStay) {
   EXPECT_EQ(info.st_gid, group);
 }
 
+// A replaced file never gets set-user-ID or set-group-ID bits, even from a
+// file that had them: the written file must not run with its owner's rights.
+TEST_F(ReplacedFileTest, SetIdBitsAreNotCarriedOver) {
+  const std::filesystem::path file = dir_.dir() / "rules.ini";
+  WriteBytes(file, kOld);
+  ASSERT_EQ(::chmod(file.c_str(), 06755), 0);
+  struct stat info;
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  if ((info.st_mode & 06000) != 06000) GTEST_SKIP() << "no set-ID bits on this file system";
+  ASSERT_EQ(Save(file), 1);
+  EXPECT_EQ(ReadBytes(file), kNew);
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
+
 // Makes a folder take no new entry: read-only for an ordinary user; for
 // root, who ignores that, immutable where the file system allows it (the
 // files inside stay writable). Undone on destruction.

@@ -8,6 +8,7 @@
 #include "settings/settings_document.h"
 #include "tests/files/temp_dir.h"
 #include "tests/settings/document_contents.h"
+#include "tests/settings/script_names.h"
 #include "tests/settings/settings_fixture.h"
 
 namespace tarrowin {
@@ -16,6 +17,8 @@ namespace {
 using testing_files::ReadBytes;
 using testing_files::WriteBytes;
 using testing_settings::Contents;
+using testing_settings::NamesInEveryScript;
+using testing_settings::ScriptName;
 using testing_settings::Section;
 using testing_settings::TwoRulesFile;
 
@@ -80,12 +83,101 @@ INSTANTIATE_TEST_SUITE_P(
                     QuoteCase{u"a ", "k=\"a \"\r\n"}, QuoteCase{u"a\"b", "k=a\"b\r\n"},
                     QuoteCase{u"", "k=\r\n"}, QuoteCase{u"a\nb", "k=a\r\nb\r\n"}));
 
-TEST_F(SettingsWriterTest, WritesCodePage932AndQuestionMarks) {
-  // 가 (Hangul) and 😀 (beyond U+FFFF) are not in code page 932.
-  doc_.SetString(u"\u8A2D\u5B9A", u"\u540D\u524D", u"\uAC00\U0001F600x\xDC00");
+TEST_F(SettingsWriterTest, WritesCodePage932WhenEverythingFitsIt) {
+  // Cyrillic is in code page 932 as well.
+  doc_.SetString(u"\u8A2D\u5B9A", u"\u540D\u524D", u"\u0418\u0433\u0440\u044B x");
   ASSERT_EQ(Save(), 1);
-  EXPECT_EQ(Written(), "[\x90\xDD\x92\xE8]\r\n\x96\xBC\x91\x4F=??x?\r\n\r\n");
+  EXPECT_EQ(
+      Written(),
+      "[\x90\xDD\x92\xE8]\r\n\x96\xBC\x91\x4F=\"\x84\x49\x84\x73\x84\x82\x84\x8D x\"\r\n\r\n");
 }
+
+// One character that code page 932 lacks, anywhere, and the whole file is
+// UTF-8 behind a byte-order mark, in the same layout: Japanese too.
+TEST_F(SettingsWriterTest, WritesUtf8WithAMarkWhenACharacterDoesNotFit) {
+  doc_.SetString(u"\u8A2D\u5B9A", u"\u540D\u524D", u"\u3042");
+  doc_.SetString(u"s", u"k", u"\uAC00 \U0001F600");
+  ASSERT_EQ(Save(), 1);
+  EXPECT_EQ(
+      Written(),
+      "\xEF\xBB\xBF[\xE8\xA8\xAD\xE5\xAE\x9A]\r\n\xE5\x90\x8D\xE5\x89\x8D=\xE3\x81\x82\r\n\r\n"
+      "[s]\r\nk=\"\xEA\xB0\x80 \xF0\x9F\x98\x80\"\r\n\r\n");
+  // A key name or a section name alone is enough.
+  doc_.Clear();
+  doc_.SetString(u"s", u"M\u00FCller", u"1");
+  ASSERT_EQ(Save(), 1);
+  EXPECT_EQ(Written(), "\xEF\xBB\xBF[s]\r\nM\xC3\xBCller=1\r\n\r\n");
+}
+
+// Names in any script, and a value as long as the longest program name a
+// rule holds, read back whole.
+TEST_F(SettingsWriterTest, EveryNameReadsBackWhole) {
+  for (const ScriptName& name : NamesInEveryScript()) {
+    doc_.Clear();
+    doc_.SetString(u"tarrowin1", u"ProcessName", name.name.c_str());
+    doc_.SetString(u"tarrowin1", u"CPUCount", u"1");
+    const std::vector<Section> before = Contents(doc_);
+    ASSERT_EQ(Save(), 1) << name.label;
+    EXPECT_EQ(Written().starts_with("\xEF\xBB\xBF"), !name.fitsCodePage932) << name.label;
+    CSettingsDocument read;
+    ASSERT_EQ(read.LoadFile(Target().c_str()), 1);
+    EXPECT_EQ(Contents(read), before) << name.label;
+  }
+}
+
+// A surrogate that is not half of a pair has no encoding: nothing is
+// written, the old file stays, and nothing is left beside it.
+TEST_F(SettingsWriterTest, UnpairedSurrogateFailsAndKeepsTheFile) {
+  for (const char16_t* value : {u"x\xDC00", u"\xD83D", u"\xD83Dx", u"\xDE00\xD83D"}) {
+    WriteBytes(dir_.dir() / "out.ini", "old");
+    doc_.Clear();
+    doc_.SetString(u"s", u"ok", u"\uAC00");
+    doc_.SetString(u"s", u"k", value);
+    EXPECT_EQ(Save(1), 0);
+    EXPECT_EQ(Save(0), 0);
+    EXPECT_EQ(Written(), "old");
+    EXPECT_EQ(Files(), std::vector<std::string>{"out.ini"});
+  }
+  doc_.Clear();
+  doc_.SetString(u"s", u"k", u"\xD800");
+  EXPECT_EQ(doc_.SaveFile(dir_.Path(u"new.ini").c_str(), nullptr, 1), 0);
+  EXPECT_EQ(doc_.SaveFile(dir_.Path(u"new.ini").c_str(), nullptr, 0), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"out.ini"});
+}
+
+struct AppendCase {
+  const char* name;
+  std::string existing;
+  const char16_t* value;
+  std::string appended;  // empty: the append fails and the file stays
+};
+
+class AppendEncodingTest : public SettingsWriterTest,
+                           public testing::WithParamInterface<AppendCase> {};
+
+// Appended text takes the encoding the file is read in, so it stays one
+// text; a file without a mark takes only what code page 932 holds.
+TEST_P(AppendEncodingTest, AppendsInTheFilesEncoding) {
+  const AppendCase& c = GetParam();
+  WriteBytes(dir_.dir() / "out.ini", c.existing);
+  doc_.SetString(u"s", u"k", c.value);
+  EXPECT_EQ(Save(0), c.appended.empty() ? 0 : 1);
+  EXPECT_EQ(Written(), c.existing + c.appended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AppendEncodingTest,
+    testing::Values(AppendCase{"CodePage932", "[a]\r\n", u"\u3042", "[s]\r\nk=\x82\xA0\r\n\r\n"},
+                    AppendCase{"CodePage932Refuses", "[a]\r\n", u"\uAC00", ""},
+                    AppendCase{"EmptyFileTakesAMark", "", u"\uAC00",
+                               "\xEF\xBB\xBF[s]\r\nk=\xEA\xB0\x80\r\n\r\n"},
+                    AppendCase{"Utf8", "\xEF\xBB\xBF[a]\r\n", u"\u3042",
+                               "[s]\r\nk=\xE3\x81\x82\r\n\r\n"},
+                    AppendCase{"Utf16LE", std::string("\xFF\xFE[\0", 4), u"\uAC00",
+                               std::string("[\0s\0]\0\r\0\n\0k\0=\0\x00\xAC\r\0\n\0\r\0\n\0", 24)},
+                    AppendCase{"Utf16BE", std::string("\xFE\xFF\0[", 4), u"\uAC00",
+                               std::string("\0[\0s\0]\0\r\0\n\0k\0=\xAC\x00\0\r\0\n\0\r\0\n", 24)}),
+    [](const testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWriterTest, KeysFollowTheirOrderNotTheirNames) {
   doc_.SetString(u"s", u"b", u"1");
@@ -136,6 +228,26 @@ TEST_F(SettingsWriterTest, LeavesOtherFilesBesideTheTargetAlone) {
   EXPECT_EQ(Written(), "[s]\r\nk=v\r\n\r\n");
   EXPECT_EQ(ReadBytes(dir_.dir() / "out.ini.save.tmp"), "someone else's");
   EXPECT_EQ(Files().size(), 2u);
+}
+
+// With every name for a side file taken by someone else's file, the target
+// is written in place (or made directly), and none of those files changes.
+TEST_F(SettingsWriterTest, EverySideFileNameTakenWritesInPlaceAndLeavesThemAlone) {
+  std::vector<std::string> taken = {"out.ini.save.tmp"};
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    taken.push_back(std::string("out.ini.save") + digit + ".tmp");
+  }
+  for (const std::string& name : taken) WriteBytes(dir_.dir() / name, "someone else's " + name);
+  doc_.SetString(u"s", u"k", u"v");
+  ASSERT_EQ(Save(), 1);  // no file yet: made directly
+  EXPECT_EQ(Written(), "[s]\r\nk=v\r\n\r\n");
+  doc_.SetString(u"s", u"k", u"w");
+  ASSERT_EQ(Save(), 1);  // an existing file: written in place
+  EXPECT_EQ(Written(), "[s]\r\nk=w\r\n\r\n");
+  for (const std::string& name : taken) {
+    EXPECT_EQ(ReadBytes(dir_.dir() / name), "someone else's " + name);
+  }
+  EXPECT_EQ(Files().size(), taken.size() + 1);
 }
 
 TEST_F(SettingsWriterTest, UnwritablePlacesFail) {

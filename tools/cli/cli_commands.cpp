@@ -43,7 +43,11 @@ constexpr std::string_view kHelp =
     "      runs a pass every 500 ms (normal, the default) or 2000 ms (long) and\n"
     "      prints each change as once does, until Ctrl+C, SIGINT or SIGTERM.\n"
     "      On Linux SIGHUP reads RULES again; a file that no longer loads keeps\n"
-    "      the rules in use.\n"
+    "      the rules in use. Where the system tells of each process as it\n"
+    "      starts, the rules are applied to it at once, not at the next pass:\n"
+    "      on Linux through the process connector (needs root or CAP_NET_ADMIN),\n"
+    "      on Windows through an event trace (needs an elevated prompt). The\n"
+    "      first line on standard error says which way new processes are found.\n"
     "\n"
     "RULES is read as Tarrowin reads it (also out of a .pcf archive named\n"
     "after a parent folder), and the core counts are cut to this machine's\n"
@@ -129,8 +133,7 @@ class EarlierRules {
 
 class CCli {
  public:
-  CCli(const std::vector<std::u16string>& args, ICliConsole& console,
-       const ProcessSourceFactory& processes)
+  CCli(const std::vector<std::u16string>& args, ICliConsole& console, const CliProcesses& processes)
       : args_(args), console_(console), processes_(processes) {}
 
   int Run() {
@@ -151,7 +154,12 @@ class CCli {
   }
 
  private:
-  static std::u16string Quoted(std::u16string_view text) { return u"\"" + TextField(text) + u"\""; }
+  static std::u16string Quoted(std::u16string_view text) {
+    std::u16string quoted = u"\"";
+    quoted += TextField(text);
+    quoted += u'"';
+    return quoted;
+  }
 
   int Usage(std::u16string_view fault) {
     console_.Error(std::u16string(kProgram) + u": " + std::u16string(fault) + u"; " +
@@ -176,7 +184,7 @@ class CCli {
   // The processors this process may use, as the engine sees them: the
   // count that the rules are clamped to.
   bool MeasureSystem() {
-    const auto source = processes_();
+    const auto source = processes_.source();
     const MasksRead own = ReadMasksOf(*source, CurrentProcessId());
     if (own.read != MaskRead::kRead) return false;
     system_count_ = CountBits(own.masks.System);
@@ -206,7 +214,7 @@ class CCli {
       return Usage(files.empty() ? u"no settings file given" : u"too many arguments");
     if (const int status = Load(files[0])) return status;
 
-    const auto source = processes_();
+    const auto source = processes_.source();
     if (!source->TakeSnapshot()) return Fail(u"the running processes", u"cannot be listed");
     console_.Out(u"PID\tPATH\tMASK\tSYSTEM\tRULE\tNAME\tNEXT");
     char16_t path[CCPULimitThread::kPathCapacity];
@@ -254,7 +262,8 @@ class CCli {
     if (args_.size() != 2)
       return Usage(args_.size() < 2 ? u"no settings file given" : u"too many arguments");
     if (const int status = Load(args_[1])) return status;
-    CCPULimitThread engine(processes_(), os::TickCount());
+    CCPULimitThread engine(processes_.source(), os::TickCount(),
+                           processes_.starts ? processes_.starts() : nullptr);
     engine.SetRules(rules_);
     engine.SetChangeHandler(
         [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
@@ -278,15 +287,20 @@ class CCli {
     // this one.
     CControlRequests requests;
     if (const int status = Load(path)) return status;
-    CCPULimitThread engine(processes_(), os::TickCount());
+    CCPULimitThread engine(processes_.source(), os::TickCount(),
+                           processes_.starts ? processes_.starts() : nullptr);
     engine.SetRules(rules_);
     engine.SetChangeHandler(
         [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
     if (!engine.Start()) return Fail(u"the worker", u"cannot be started");
+    const std::u16string every =
+        u"every " + NumberField(static_cast<std::uint32_t>(period)) + u" ms";
+    const StartListening& listening = engine.Listening();
+    const std::u16string new_processes =
+        listening.Active ? listening.Description : every + u" (" + listening.Description + u")";
     console_.Error(std::u16string(kProgram) + u": " + TextField(path) + u": " +
-                   RuleCount(rules_.size()) + u", a pass every " +
-                   NumberField(static_cast<std::uint32_t>(period)) + u" ms; " +
-                   std::u16string(CControlRequests::Help()));
+                   RuleCount(rules_.size()) + u", a pass " + every + u"; new processes: " +
+                   new_processes + u"; " + std::u16string(CControlRequests::Help()));
     engine.SetCheckPeriod(period);  // wakes the worker: the first pass runs at once
     while (requests.Wait() == ControlRequest::kReload) Reload(path, engine);
     return Finish(0);  // the engine's end finishes a pass in progress and joins it
@@ -314,7 +328,7 @@ class CCli {
 
   const std::vector<std::u16string>& args_;
   ICliConsole& console_;
-  const ProcessSourceFactory& processes_;
+  const CliProcesses& processes_;
   int system_count_ = 0;
   std::vector<LimitRule> rules_;
 };
@@ -322,7 +336,7 @@ class CCli {
 }  // namespace
 
 int RunCli(const std::vector<std::u16string>& args, ICliConsole& console,
-           const ProcessSourceFactory& processes) {
+           const CliProcesses& processes) {
   return CCli(args, console, processes).Run();
 }
 

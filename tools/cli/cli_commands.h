@@ -8,18 +8,24 @@
 #include <vector>
 
 #include "engine/process_source.h"
+#include "engine/process_starts.h"
 #include "tools/cli/cli_console.h"
 
 namespace tarrowin {
 
-// Where the commands find the running processes: the system's, or a test's.
-using ProcessSourceFactory = std::function<std::unique_ptr<IProcessSource>()>;
+// Where the commands find the running processes and hear of those that
+// start: the system's, or a test's (without `starts`, the engine learns of
+// new processes from its passes alone).
+struct CliProcesses {
+  std::function<std::unique_ptr<IProcessSource>()> source = MakeSystemProcessSource;
+  std::function<std::unique_ptr<IProcessStarts>()> starts = MakeSystemProcessStarts;
+};
 
 // Runs the command in `args` (without the program name) and returns the
 // exit status: 0 on success; 1 after one line on standard error naming the
 // file or argument at fault; 2 after one usage line for a command line of
 // the wrong shape.
 int RunCli(const std::vector<std::u16string>& args, ICliConsole& console,
-           const ProcessSourceFactory& processes = MakeSystemProcessSource);
+           const CliProcesses& processes = {});
 
 }  // namespace tarrowin

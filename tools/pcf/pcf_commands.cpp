@@ -1,4 +1,5 @@
-// pcf commands: create, list, cat, open, extract and test.
+// pcf commands: create, list, cat, open, extract and test; --help and
+// --version.
 #include "tools/pcf/pcf_commands.h"
 
 #include <algorithm>
@@ -188,6 +189,11 @@ class CCommand {
     if (verb == u"help" || verb == u"--help" || verb == u"-h") {
       console_.Out(kUsage.data(), kUsage.size());
       console_.Out("\n", 1);
+      return 0;
+    }
+    if (verb == u"--version" && args_.size() == 1) {
+      constexpr std::string_view kVersion = "pcf " TARROWIN_VERSION "\n";
+      console_.Out(kVersion.data(), kVersion.size());
       return 0;
     }
     return Usage();

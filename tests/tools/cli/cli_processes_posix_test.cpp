@@ -1,8 +1,8 @@
 // tarrowin-cli on Linux's real processes: show lists a child with what the
 // next pass would do and changes nothing; once narrows it and prints the
 // change; run narrows a child started after it, reads its file again on
-// SIGHUP (keeping its rules when the file no longer loads) and ends with
-// status 0 on SIGINT and SIGTERM.
+// SIGHUP (keeping its rules when the file no longer loads), says how it
+// learns of new processes and ends with status 0 on SIGINT and SIGTERM.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -225,13 +225,16 @@ TEST_F(CliProcessesTest, RunNarrowsLaterChildrenReloadsOnHangupAndEndsOnTerm) {
     }
     sched_setaffinity(thread, sizeof(set), &set);
   }
+  // A pass may land while the threads are being widened and narrow only
+  // some of them: wait until every thread is inside again, then for the
+  // line that the narrowing wrote.
+  EXPECT_TRUE(PollUntil([&] { return AllThreadsOn(child_.pid(), highest_); }, kPatience));
   EXPECT_TRUE(PollUntil(
       [&] {
         const std::vector<std::string> lines = Lines(cli.Out());
-        return std::count(lines.begin(), lines.end(), ChangeLine(child_, highest_)) == 2;
+        return std::count(lines.begin(), lines.end(), ChangeLine(child_, highest_)) >= 2;
       },
       kPatience));
-  EXPECT_TRUE(AllThreadsOn(child_.pid(), highest_));
 
   ASSERT_TRUE(cli.Signal(SIGTERM));
   EXPECT_EQ(cli.WaitForExit(), 0);
@@ -294,6 +297,58 @@ TEST(CliUnreadableFileTest, SaysTheFileCannotBeRead) {
   const std::vector<std::string> lines = Lines(ReadBytes(err));
   ASSERT_EQ(lines.size(), 1u) << ReadBytes(err);
   EXPECT_EQ(lines[0], "tarrowin-cli: " + rules.string() + ": cannot be read");
+}
+
+// Run's first line says how new processes are found: as root through the
+// process connector; as the user nobody, who may not use it, by the passes,
+// and why.
+TEST(CliNewProcessesTest, RunSaysHowItLearnsOfNewProcesses) {
+  if (geteuid() != 0) GTEST_SKIP() << "compares root with the user nobody";
+  TempDir dir;
+  const fs::path rules = dir.dir() / "rules.ini";
+  WriteBytes(rules, Section(1, "tw-none", 1, 0));
+  fs::permissions(dir.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(rules, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  {
+    CliProcess cli(dir.dir(), {"run", rules.string()});
+    ASSERT_TRUE(cli.WaitForErr(" ms; ")) << cli.Err();
+    EXPECT_TRUE(cli.ErrSays("1 rule, a pass every 500 ms; new processes: process connector; "))
+        << cli.Err();
+    ASSERT_TRUE(cli.Signal(SIGTERM));
+    EXPECT_EQ(cli.WaitForExit(), 0);
+  }
+
+  const fs::path err = dir.dir() / "nobody.err";
+  const std::string cli = fs::path(Cli()).string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (err_fd < 0 || null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0 ||
+        dup2(err_fd, 2) < 0) {
+      _exit(126);
+    }
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    execl(cli.c_str(), cli.c_str(), "run", rules.c_str(), "long", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const bool said = PollUntil([&] { return ReadBytes(err).find('\n') != std::string::npos; },
+                              std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(said) << ReadBytes(err);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "cannot run as the user nobody";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::vector<std::string> lines = Lines(ReadBytes(err));
+  ASSERT_EQ(lines.size(), 1u) << ReadBytes(err);
+  EXPECT_EQ(lines[0], "tarrowin-cli: " + rules.string() +
+                          ": 1 rule, a pass every 2000 ms; new processes: every 2000 ms (the "
+                          "process connector needs CAP_NET_ADMIN); SIGHUP reloads the file, "
+                          "Ctrl+C, SIGINT or SIGTERM stops");
 }
 
 struct StopCase {

@@ -206,5 +206,22 @@ TEST_F(CliWin32ProcessesTest, RunNarrowsAChildStartedAfterIt) {
   EXPECT_EQ(MasksOf(later.process()).process, highest_);
 }
 
+// The first line says how new processes are found: through the program's
+// event trace when it runs elevated and the system lets it read the trace
+// (never under Wine, which cannot), else by the passes, and why.
+TEST_F(CliWin32ProcessesTest, RunSaysHowItLearnsOfNewProcesses) {
+  WriteBytes(Rules(), Section(1, "tw-none.exe", 1, 0));
+  RunningCli cli(dir_.dir(), {L"run", Rules().wstring()});
+  ASSERT_TRUE(cli.started());
+  ASSERT_TRUE(testing::PollUntil([&] {
+    return cli.Err().find("new processes: ") != std::string::npos;
+  })) << cli.Err();
+  const std::string err = cli.Err();
+  EXPECT_TRUE(
+      err.find("1 rule, a pass every 500 ms; new processes: event trace; ") != std::string::npos ||
+      err.find("1 rule, a pass every 500 ms; new processes: every 500 ms (") != std::string::npos)
+      << err;
+}
+
 }  // namespace
 }  // namespace tarrowin

@@ -51,14 +51,16 @@ class CliShowTest : public ::testing::Test {
            ProcessorSet system) {
     const auto path = dir_.dir() / "rules.ini";
     WriteBytes(path, rules);
-    const ProcessSourceFactory factory = [&]() -> std::unique_ptr<IProcessSource> {
+    CliProcesses scripted;
+    scripted.starts = nullptr;
+    scripted.source = [&]() -> std::unique_ptr<IProcessSource> {
       auto source = std::make_unique<FakeProcessSource>();
       source->system_mask = system;
       source->processes = {{.id = CurrentProcessId(), .path = u"C:\\cli.exe", .mask = system}};
       source->processes.insert(source->processes.end(), processes.begin(), processes.end());
       return source;
     };
-    return RunCli({u"show", path.u16string()}, console_, factory);
+    return RunCli({u"show", path.u16string()}, console_, scripted);
   }
 
   TempDir dir_;

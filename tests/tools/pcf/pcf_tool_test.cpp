@@ -1,5 +1,5 @@
 // The pcf tool end to end, as a separate program: create, list, cat, open,
-// extract and test, and failures that end with status 1 and one line on
+// extract and test, --help and --version, and failures that end with status 1 and one line on
 // standard error naming the archive.
 #include <gtest/gtest.h>
 
@@ -236,6 +236,18 @@ TEST_F(PcfToolTest, EncryptedDividedArchiveWithDigest) {
 
   fs::remove(At("big_002.pcf"));
   ExpectFailure(Run({u"test", archive.u16string()}), "big.pcf", "volume");
+}
+
+TEST_F(PcfToolTest, HelpAndVersion) {
+  const ProgramResult help = Run({u"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("usage: pcf create ARCHIVE", 0), 0u) << help.out;
+  const ProgramResult version = Run({u"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out, "pcf " TARROWIN_VERSION "\n");
+  ExpectFailure(Run({u"--version", u"extra"}), "pcf", "usage");
 }
 
 TEST_F(PcfToolTest, FailuresNameTheArchiveOnOneLine) {
