@@ -167,10 +167,13 @@ bool CCPULimitThread::Absorb(const NoticeBatch& batch) {
 // The path is read once and kept, so that the next pass finds it.
 void CCPULimitThread::ApplyToStarted(const ProcessNotice& notice) {
   char16_t buffer[kPathCapacity];
+  ProcessIdentity read{notice.Id, notice.StartTime};
   // Ended already, or not readable yet: the next pass looks again.
-  if (source_->ReadPath(notice.Id, buffer, kPathCapacity) == 0) return;
+  if (source_->ReadPath(read, buffer, kPathCapacity) == 0) return;
   buffer[kPathCapacity - 1] = 0;
-  ApplyRules(notice.Id, known_.Keep(IdentityOf(notice.Id, notice.StartTime), buffer));
+  KnownProcess& process = known_.Keep(IdentityOf(notice.Id, notice.StartTime), buffer);
+  process.StartTime = read.StartTime;
+  ApplyRules(notice.Id, process);
 }
 
 ProcessIdentity CCPULimitThread::IdentityOf(ProcessId id, std::uint64_t start_time) const {
@@ -191,10 +194,12 @@ void CCPULimitThread::EnforcePass() {
   char16_t buffer[kPathCapacity];
   ProcessId id = 0;
   while (source.NextProcess(&id)) {
-    const ProcessIdentity identity = IdentityOf(id, source.StartTime());
+    const std::uint64_t listed_start = source.StartTime();
+    const ProcessIdentity identity = IdentityOf(id, listed_start);
     KnownProcess* process = known_.Find(identity);
     if (process == nullptr) {
-      if (source.ReadPath(id, buffer, kPathCapacity) == 0) {
+      ProcessIdentity read{id, listed_start};
+      if (source.ReadPath(read, buffer, kPathCapacity) == 0) {
         // Not kept when it fails, since a process that is still starting
         // may have its path by the next pass - unless a notice will tell of
         // its next program: then a process whose path cannot be read (a
@@ -204,6 +209,7 @@ void CCPULimitThread::EnforcePass() {
       }
       buffer[kPathCapacity - 1] = 0;  // whatever the source did, the text ends
       process = &known_.Keep(identity, buffer);
+      process->StartTime = read.StartTime;
     }
     if (process->Path.empty()) continue;
     ApplyRules(id, *process);
@@ -214,7 +220,9 @@ void CCPULimitThread::EnforcePass() {
 
 // Every enabled rule that names the process is applied, in list order; each
 // sees the mask that the one before it set. Which rules name it depends only
-// on its path and the list, so it is found once for each list.
+// on its path and the list, so it is found once for each list. The process
+// opened is the one whose path was read: a later process given its id is
+// not opened in its place.
 void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
   IProcessSource& source = *source_;
   const char16_t* path = process.Path.c_str();
@@ -228,7 +236,9 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
   }
   for (const std::size_t index : process.Rules) {
     const LimitRule& rule = rules_[index];
-    if (!source.OpenAffinity(id)) continue;
+    ProcessIdentity opened{id, process.StartTime};
+    if (!source.OpenAffinity(opened)) continue;
+    process.StartTime = opened.StartTime;
     AffinityScope affinity(source);
     ProcessMasks masks;
     // Masks that cannot be read give no basis for a decision.

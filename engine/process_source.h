@@ -14,6 +14,15 @@ namespace tarrowin {
 
 using ProcessId = std::uint32_t;
 
+// A process: its id, and when it started in the units of
+// IProcessSource::StartTime, 0 when unknown. The system gives the id of an
+// ended process to a later one; the start time tells the two apart.
+struct ProcessIdentity {
+  ProcessId Id = 0;
+  std::uint64_t StartTime = 0;
+  bool operator==(const ProcessIdentity&) const = default;
+};
+
 // The affinity of a process as a pass judges it.
 struct ProcessMasks {
   ProcessorSet Process;  // the processors the process may use now
@@ -49,15 +58,25 @@ class IProcessSource {
   virtual std::uint64_t StartTime() = 0;
   virtual void CloseSnapshot() = 0;
 
-  // Writes the process's full executable path into `path`, cut to
-  // `capacity` - 1 units and terminated, and returns its length: 0 when the
-  // process cannot be opened or its path cannot be read. Keeps nothing open.
-  virtual std::size_t ReadPath(ProcessId id, char16_t* path, std::size_t capacity) = 0;
+  // Writes the full executable path of the process `process` names into
+  // `path`, cut to `capacity` - 1 units and terminated, and returns its
+  // length: 0 when the process cannot be opened or its path cannot be read,
+  // and when its id now names a process that started at another time than
+  // a known process.StartTime. On success, where the source can tell it
+  // cheaply, process.StartTime is when the process read started. The source
+  // may hold the process until the next ReadPath or CloseSnapshot.
+  virtual std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) = 0;
 
-  // Opens the process for reading and setting its affinity; 0 when that is
-  // denied or the process has ended. ReadMasks and SetMask work on the open
-  // process until CloseAffinity.
-  virtual int OpenAffinity(ProcessId id) = 0;
+  // Opens the process `process` names for reading and setting its
+  // affinity; 0 when that is denied, when the process has ended, and when
+  // its id now names a process that started at another time than a known
+  // process.StartTime. Right after ReadPath of the same id, the process
+  // opened is the one whose path was read, where the source can hold it.
+  // On success process.StartTime is when the opened process started, where
+  // the source can tell, so that a later opening can tell it from a later
+  // process of its id. ReadMasks and SetMask work on the open process until
+  // CloseAffinity.
+  virtual int OpenAffinity(ProcessIdentity& process) = 0;
   // The processors the process may use and those the system has to give
   // it, whole: as many as the platform gives (64 in each processor group in
   // a 64-bit Windows program, 32 in a 32-bit one, every processor on Linux).

@@ -5,7 +5,10 @@
 // setting it puts every thread inside. The system mask is the set of
 // processors this process may use (what its container or cpuset grants).
 // Processes that cannot be read or changed (kernel threads, other users'
-// processes) are skipped quietly.
+// processes) are skipped quietly. A process's /proc folder is held open
+// from the reading of its path to the setting of its mask: the kernel ties
+// an open folder to the process it was opened for, so that a later process
+// given the same id is never read or narrowed in its place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -18,6 +21,7 @@
 
 #include "engine/cpu_list.h"
 #include "engine/name_compare.h"
+#include "engine/proc_stat.h"
 #include "engine/process_source.h"
 #include "settings/utf8_strict.h"
 
@@ -53,13 +57,15 @@ class DirHandle {
 
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() { reset(); }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
@@ -131,11 +137,32 @@ ProcessorSet AllowedProcessors() {
   return OnlineProcessors();
 }
 
-// Opens the thread list of a process; closed when the value goes.
-DirHandle OpenTasks(ProcessId pid) {
-  char path[48];
-  std::snprintf(path, sizeof(path), "/proc/%u/task", pid);
-  return DirHandle(opendir(path));
+// A process's /proc folder; -1 when the process has ended.
+int OpenProcessFolder(ProcessId pid) {
+  char path[32];
+  std::snprintf(path, sizeof(path), "/proc/%u", pid);
+  return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// When the process of a /proc folder started; 0 when that cannot be read
+// (it has ended).
+std::uint64_t StartTimeOf(int folder) {
+  const FileDescriptor file(openat(folder, "stat", O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return 0;
+  char text[1024];
+  const ssize_t length = read(file.get(), text, sizeof(text));
+  if (length <= 0) return 0;
+  return ParseStartTime({text, static_cast<std::size_t>(length)}).value_or(0);
+}
+
+// Opens the thread list of the process of a /proc folder; closed when the
+// value goes. Empty once the process has ended.
+DirHandle OpenTasks(int folder) {
+  const int tasks = openat(folder, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks < 0) return DirHandle();
+  DIR* dir = fdopendir(tasks);
+  if (dir == nullptr) close(tasks);
+  return DirHandle(dir);
 }
 
 // The next thread of a list; 0 after the last one.
@@ -160,10 +187,10 @@ struct ThreadWalk {
   bool refused = false;  // a thread that this process may not change
 };
 
-ThreadWalk NarrowThreads(ProcessId pid, const ProcessorSet& mask) {
+ThreadWalk NarrowThreads(int folder, const ProcessorSet& mask) {
   ThreadWalk walk;
   const cpu_set_t wanted = KernelSetOf(mask);
-  const DirHandle tasks = OpenTasks(pid);
+  const DirHandle tasks = OpenTasks(folder);
   if (tasks.get() == nullptr) return walk;
   pid_t thread = 0;
   while (NextThread(tasks, &thread)) {
@@ -209,29 +236,37 @@ class CPosixProcessSource final : public IProcessSource {
   // call, no dearer than reading a start time would be.
   std::uint64_t StartTime() override { return 0; }
 
-  void CloseSnapshot() override { proc_.reset(); }
+  void CloseSnapshot() override {
+    proc_.reset();
+    held_.reset();
+  }
 
   // A path that is not well-formed UTF-8, or that does not fit the buffer
   // with its terminator, is not read at all: a cut or patched path could
-  // match a rule meant for another program.
-  std::size_t ReadPath(ProcessId id, char16_t* path, std::size_t capacity) override {
+  // match a rule meant for another program. The process stays held for
+  // OpenAffinity.
+  std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) override {
     if (capacity == 0) return 0;
     path[0] = 0;
-    char link[32];
-    std::snprintf(link, sizeof(link), "/proc/%u/exe", id);
+    if (!Hold(process)) return 0;
     char target[kLinkBytes];
-    const ssize_t length = readlink(link, target, sizeof(target));
+    const ssize_t length = readlinkat(held_.get(), "exe", target, sizeof(target));
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(target)) return 0;
     const auto units = DecodeUtf8Exactly(std::string_view(target, static_cast<std::size_t>(length)),
                                          path, capacity);
     return units.value_or(0);
   }
 
-  int OpenAffinity(ProcessId id) override {
+  // The start time is read here, for the processes a rule names, rather
+  // than with every path: reading it costs more than the path itself.
+  int OpenAffinity(ProcessIdentity& process) override {
     open_ = false;
+    const bool held = held_.get() >= 0 && held_id_ == process.Id &&
+                      (process.StartTime == 0 || process.StartTime == HeldStart());
+    if (!held && !Hold(process)) return 0;
     ProcessorSet mask;
     int threads = 0;
-    if (const DirHandle tasks = OpenTasks(id); tasks.get() != nullptr) {
+    if (const DirHandle tasks = OpenTasks(held_.get()); tasks.get() != nullptr) {
       pid_t thread = 0;
       while (NextThread(tasks, &thread)) {
         cpu_set_t set;
@@ -242,8 +277,8 @@ class CPosixProcessSource final : public IProcessSource {
       }
     }
     if (threads == 0) return 0;  // ended, or not a process whose threads can be seen
+    process.StartTime = HeldStart();
     open_ = true;
-    pid_ = id;
     process_mask_ = mask;
     return 1;
   }
@@ -263,7 +298,7 @@ class CPosixProcessSource final : public IProcessSource {
     if (!open_ || mask.Empty()) return 0;
     ThreadWalk walk;
     for (int round = 0; round < kMaxThreadWalks; ++round) {
-      walk = NarrowThreads(pid_, mask);
+      walk = NarrowThreads(held_.get(), mask);
       if (walk.refused || walk.threads + walk.vanished == 0) return 0;
       if (walk.outside == 0 && walk.vanished == 0) return 1;
     }
@@ -275,10 +310,34 @@ class CPosixProcessSource final : public IProcessSource {
   bool SameName(const char16_t* a, const char16_t* b) override { return EqualNoCase(a, b); }
 
  private:
+  // Holds the /proc folder of the process `process` names; false when it
+  // has ended, or when its id names a process of another start time.
+  bool Hold(const ProcessIdentity& process) {
+    held_.reset(OpenProcessFolder(process.Id));
+    held_id_ = process.Id;
+    held_start_ = 0;
+    if (held_.get() < 0) return false;
+    if (process.StartTime != 0 && HeldStart() != process.StartTime) {
+      held_.reset();
+      return false;
+    }
+    return true;
+  }
+
+  // When the held process started, read once; 0 once it has ended.
+  std::uint64_t HeldStart() {
+    if (held_start_ == 0 && held_.get() >= 0) held_start_ = StartTimeOf(held_.get());
+    return held_start_;
+  }
+
   DirHandle proc_;
   ProcessorSet system_mask_ = AllowedProcessors();
+  // The process read or opened last: its /proc folder, and its start time
+  // once read.
+  FileDescriptor held_;
+  ProcessId held_id_ = 0;
+  std::uint64_t held_start_ = 0;
   bool open_ = false;
-  ProcessId pid_ = 0;
   ProcessorSet process_mask_;
 };
 

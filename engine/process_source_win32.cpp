@@ -106,12 +106,14 @@ class CWin32ProcessSource final : public IProcessSource {
   // The list is kept for the next pass to fill again; no handle is open.
   void CloseSnapshot() override { walking_ = false; }
 
-  std::size_t ReadPath(ProcessId id, char16_t* path, std::size_t capacity) override {
-    return ReadProcessPath(calls_, id, path, capacity);
+  std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) override {
+    return ReadProcessPath(calls_, process, path, capacity);
   }
 
-  int OpenAffinity(ProcessId id) override {
-    affinity_.reset(calls_.openProcess(kAffinityAccess, FALSE, id));
+  // The creation time of the opened handle is checked against the identity
+  // judged, before any mask is read or set.
+  int OpenAffinity(ProcessIdentity& process) override {
+    affinity_ = OpenIdentifiedProcess(calls_, kAffinityAccess, process);
     group_slot_ = -1;
     return affinity_ ? 1 : 0;
   }

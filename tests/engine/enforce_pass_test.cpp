@@ -389,6 +389,22 @@ TEST_F(EnforcePassTest, WithoutAStartTimeEveryPassReadsThePath) {
   EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{5, 0x3}}));
 }
 
+// --- The process narrowed is the one judged ---
+
+TEST_F(EnforcePassTest, ALaterProcessGivenTheIdIsNeverNarrowedInItsPlace) {
+  // Between the reading of its path and the opening of its affinity, the
+  // process ends and its id passes to another program.
+  source_->processes = {{.id = 7, .path = u"C:\\a.exe", .mask = 0xFF, .start_time = 1}};
+  SetRules({{u"a.exe", 2, 0x3}});
+  source_->on_open_affinity = [&] {
+    *source_->Find(7) = {.id = 7, .path = u"C:\\b.exe", .mask = 0xFF, .start_time = 2};
+  };
+  Pass();
+  EXPECT_EQ(source_->affinity_opens, std::vector<ProcessId>{7});
+  EXPECT_TRUE(source_->changes.empty());
+  EXPECT_EQ(source_->MaskOf(7), 0xFFu);
+}
+
 // --- What a pass tells the caller ---
 
 struct ReportedChange {

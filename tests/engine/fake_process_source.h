@@ -41,10 +41,16 @@ class FakeProcessSource : public IProcessSource {
   std::vector<FakeProcess> processes;
   ProcessorSet system_mask = 0xFF;
   bool snapshot_fails = false;
+  // False: StartTime answers 0 and ReadPath does not tell them either, as
+  // a source does that tells start times only when it opens a process;
+  // reading and opening still check a known one.
+  bool lists_start_times = true;
   // Run on the pass's thread: at the start of every pass (before the rules
-  // are locked), and at every path read (while they are locked).
+  // are locked), and at every path read and affinity opening (while they
+  // are locked), before the process is looked up.
   std::function<void()> on_snapshot;
   std::function<void()> on_read_path;
+  std::function<void()> on_open_affinity;
 
   // The record: every SetMask, and every process opened for its affinity.
   std::vector<MaskChange> changes;
@@ -94,7 +100,7 @@ class FakeProcessSource : public IProcessSource {
       ++misuse;
       return 0;
     }
-    return processes[next_ - 1].start_time;
+    return lists_start_times ? processes[next_ - 1].start_time : 0;
   }
 
   void CloseSnapshot() override {
@@ -103,22 +109,27 @@ class FakeProcessSource : public IProcessSource {
     passes_ended.fetch_add(1);
   }
 
-  std::size_t ReadPath(ProcessId id, char16_t* path, std::size_t capacity) override {
+  // A process of the id that started at another time than a known one is
+  // a later process: it is neither read nor opened.
+  std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) override {
     ++path_reads;
     if (on_read_path) on_read_path();
-    const FakeProcess* p = Find(id);
-    if (p == nullptr || !p->path_readable || capacity == 0) return 0;
+    const FakeProcess* p = Find(process.Id);
+    if (p == nullptr || !p->path_readable || capacity == 0 || !Names(process, *p)) return 0;
     const std::size_t length = std::min(p->path.size(), capacity - 1);
     p->path.copy(path, length);
     path[length] = 0;
+    if (lists_start_times) process.StartTime = p->start_time;
     return length;
   }
 
-  int OpenAffinity(ProcessId id) override {
+  int OpenAffinity(ProcessIdentity& process) override {
     if (affinity_ != nullptr) ++misuse;
-    affinity_opens.push_back(id);
-    FakeProcess* p = Find(id);
-    if (p == nullptr || !p->affinity_allowed) return 0;
+    affinity_opens.push_back(process.Id);
+    if (on_open_affinity) on_open_affinity();
+    FakeProcess* p = Find(process.Id);
+    if (p == nullptr || !p->affinity_allowed || !Names(process, *p)) return 0;
+    process.StartTime = p->start_time;
     affinity_ = p;
     return 1;
   }
@@ -152,6 +163,10 @@ class FakeProcessSource : public IProcessSource {
   bool SameName(const char16_t* a, const char16_t* b) override { return EqualNoCase(a, b); }
 
  private:
+  static bool Names(const ProcessIdentity& process, const FakeProcess& p) {
+    return process.StartTime == 0 || process.StartTime == p.start_time;
+  }
+
   bool snapshot_open_ = false;
   std::size_t next_ = 0;
   FakeProcess* affinity_ = nullptr;

@@ -10,6 +10,7 @@
 #include <bit>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,18 @@
 
 namespace tarrowin {
 namespace {
+
+// Reads the path of whichever process has the id now.
+std::size_t ReadPathOf(IProcessSource& source, ProcessId id, char16_t* path, std::size_t capacity) {
+  ProcessIdentity process{id, 0};
+  return source.ReadPath(process, path, capacity);
+}
+
+// Opens whichever process has the id now.
+int OpenAffinityOf(IProcessSource& source, ProcessId id) {
+  ProcessIdentity process{id, 0};
+  return source.OpenAffinity(process);
+}
 
 namespace fs = std::filesystem;
 using testing::AffinityOf;
@@ -45,10 +58,10 @@ TEST(PosixProcessSourceTest, ListsThisProcessWithItsPathAndMasks) {
   EXPECT_TRUE(found);
 
   char16_t path[CCPULimitThread::kPathCapacity];
-  const std::size_t length = source->ReadPath(getpid(), path, std::size(path));
+  const std::size_t length = ReadPathOf(*source, getpid(), path, std::size(path));
   EXPECT_EQ(std::u16string(path, length), Utf16(fs::read_symlink("/proc/self/exe").string()));
 
-  ASSERT_EQ(source->OpenAffinity(getpid()), 1);
+  ASSERT_EQ(OpenAffinityOf(*source, static_cast<ProcessId>(getpid())), 1);
   ProcessMasks masks;
   ASSERT_EQ(source->ReadMasks(&masks), MaskRead::kRead);
   source->CloseAffinity();
@@ -73,7 +86,7 @@ TEST(PosixProcessSourceTest, SystemMaskIsWhatThisProcessMayUse) {
     if (sched_setaffinity(0, sizeof(set), &set) != 0) return;
     const auto source = MakeSystemProcessSource();
     ProcessMasks masks;
-    if (source->TakeSnapshot() && source->OpenAffinity(getpid()) &&
+    if (source->TakeSnapshot() && OpenAffinityOf(*source, static_cast<ProcessId>(getpid())) &&
         source->ReadMasks(&masks) == MaskRead::kRead) {
       // The process's mask is the union of its threads: still all of them.
       EXPECT_EQ(masks.Process, allowed);
@@ -89,9 +102,49 @@ TEST(PosixProcessSourceTest, ProcessesThatCannotBeReadAreRefused) {
   const auto source = MakeSystemProcessSource();
   char16_t path[16];
   // Process 2 is the kernel's thread starter: it has no executable.
-  EXPECT_EQ(source->ReadPath(2, path, std::size(path)), 0u);
-  EXPECT_EQ(source->ReadPath(0x7FFFFFF0, path, std::size(path)), 0u);
-  EXPECT_EQ(source->OpenAffinity(0x7FFFFFF0), 0);
+  EXPECT_EQ(ReadPathOf(*source, 2, path, std::size(path)), 0u);
+  EXPECT_EQ(ReadPathOf(*source, 0x7FFFFFF0, path, std::size(path)), 0u);
+  EXPECT_EQ(OpenAffinityOf(*source, 0x7FFFFFF0), 0);
+}
+
+// The id of a process that has ended passes to a new one: the source never
+// opens the new process for the one whose path it read. The new process is
+// started under the old id through the kernel's last-pid setting.
+TEST(PosixProcessSourceTest, AnIdThatPassedToAnotherProcessIsNotOpenedForTheFirst) {
+  auto first =
+      std::make_optional<ChildProcess>(ChildOptions{.helper = Helper("engine_affinity_child")});
+  ASSERT_TRUE(first->WaitUntilReady());
+  const pid_t pid = first->pid();
+  const auto source = MakeSystemProcessSource();
+  ProcessIdentity judged{static_cast<ProcessId>(pid), 0};
+  char16_t path[CCPULimitThread::kPathCapacity];
+  ASSERT_EQ(source->ReadPath(judged, path, std::size(path)), first->path().string().size());
+  ProcessIdentity told = judged;  // the start time, as an opening tells it
+  ASSERT_EQ(MakeSystemProcessSource()->OpenAffinity(told), 1);
+  EXPECT_NE(told.StartTime, 0u);
+  first.reset();  // ended and reaped: its id is free
+
+  std::optional<ChildProcess> second;
+  for (int attempt = 0; attempt < 50 && !(second && second->pid() == pid); ++attempt) {
+    second.reset();
+    second.emplace(ChildOptions{.helper = Helper("engine_affinity_child"), .wanted_pid = pid});
+  }
+  if (!second || second->pid() != pid)
+    GTEST_SKIP() << "cannot start a process under the id " << pid;
+  ASSERT_TRUE(second->WaitUntilReady());
+
+  // Right after the path was read, and later with the start time it told.
+  EXPECT_EQ(OpenAffinityOf(*source, judged.Id), 0);
+  const auto later = MakeSystemProcessSource();
+  ProcessIdentity again = told;
+  EXPECT_EQ(later->OpenAffinity(again), 0);
+  EXPECT_EQ(later->ReadPath(again, path, std::size(path)), 0u);
+  // Whichever process has the id now is the second.
+  ProcessIdentity now{judged.Id, 0};
+  EXPECT_EQ(later->ReadPath(now, path, std::size(path)), second->path().string().size());
+  ASSERT_EQ(later->OpenAffinity(now), 1);
+  later->CloseAffinity();
+  EXPECT_NE(now.StartTime, told.StartTime);
 }
 
 struct RuleCase {
@@ -220,7 +273,7 @@ TEST_P(PosixPathTest, PathIsReadWholeOrNotAtAll) {
 
   const auto source = MakeSystemProcessSource();
   char16_t path[CCPULimitThread::kPathCapacity];
-  const std::size_t length = source->ReadPath(child.pid(), path, std::size(path));
+  const std::size_t length = ReadPathOf(*source, child.pid(), path, std::size(path));
   const std::string whole = child.path().string();
   if (c.readable) {
     EXPECT_EQ(std::u16string(path, length), Utf16(whole));

@@ -1,7 +1,8 @@
-// The Win32 process source over scripted calls. On a machine with more than
-// 64 processors each process is judged within its own processor group, a
-// mask meant for this program's group never lands on another group, and a
-// process whose threads span groups is left alone.
+// The Win32 process source over scripted calls. A process whose id passed
+// to a later process is neither read nor opened for the first. On a machine
+// with more than 64 processors each process is judged within its own
+// processor group, a mask meant for this program's group never lands on
+// another group, and a process whose threads span groups is left alone.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -22,6 +23,38 @@ using testing::FakeWin32System;
 
 constexpr DWORD kId = 4242;
 
+// Opens whichever process has the id now.
+int OpenAffinityOf(IProcessSource& source, ProcessId id) {
+  ProcessIdentity process{id, 0};
+  return source.OpenAffinity(process);
+}
+
+TEST(IdentityTest, ALaterProcessOfTheIdIsNeitherReadNorOpened) {
+  // The process listed was created at 5; its id now names one created at 9.
+  FakeWin32System system;
+  system.processes[kId] = {.created = 9, .path = L"C:\\Apps\\later.exe"};
+  const auto source = MakeWin32ProcessSource(FakeWin32System::Calls(), 0);
+  ProcessIdentity listed{kId, 5};
+  char16_t path[64] = {u'#'};
+  EXPECT_EQ(source->ReadPath(listed, path, std::size(path)), 0u);
+  EXPECT_EQ(path[0], 0);
+  EXPECT_EQ(source->OpenAffinity(listed), 0);
+  EXPECT_TRUE(system.masks_set.empty());
+  EXPECT_TRUE(system.AllClosed());
+
+  // The process of that creation time is read and opened; so is whichever
+  // has the id, where no creation time is known, which it then tells.
+  ProcessIdentity later{kId, 9};
+  EXPECT_EQ(source->ReadPath(later, path, std::size(path)), 17u);
+  EXPECT_EQ(std::u16string(path), u"C:\\Apps\\later.exe");
+  ASSERT_EQ(source->OpenAffinity(later), 1);
+  source->CloseAffinity();
+  ProcessIdentity unknown{kId, 0};
+  EXPECT_EQ(source->ReadPath(unknown, path, std::size(path)), 17u);
+  EXPECT_EQ(unknown.StartTime, 9u);
+  EXPECT_TRUE(system.AllClosed());
+}
+
 struct GroupCase {
   const char* name;
   USHORT own_group;
@@ -39,7 +72,7 @@ TEST_P(GroupReadTest, ReadsTheMasksOfTheProcesssGroup) {
   FakeWin32System system;
   system.processes[kId] = c.process;
   const auto source = MakeWin32ProcessSource(FakeWin32System::Calls(), c.own_group);
-  ASSERT_EQ(source->OpenAffinity(kId), 1);
+  ASSERT_EQ(OpenAffinityOf(*source, kId), 1);
   ProcessMasks masks;
   EXPECT_EQ(source->ReadMasks(&masks), c.read);
   if (c.read == MaskRead::kRead) {
@@ -87,7 +120,7 @@ TEST(GroupSetTest, AnExplicitMaskNeverLandsOnAnotherGroup) {
   FakeWin32System system;
   system.processes[kId] = {.groups = {1}, .mask = 0xFF, .system = 0xFF};
   const auto source = MakeWin32ProcessSource(FakeWin32System::Calls(), 0);
-  ASSERT_EQ(source->OpenAffinity(kId), 1);
+  ASSERT_EQ(OpenAffinityOf(*source, kId), 1);
   ProcessMasks masks;
   ASSERT_EQ(source->ReadMasks(&masks), MaskRead::kRead);
   EXPECT_EQ(source->SetMask(0x3), 0);
@@ -110,7 +143,7 @@ TEST(GroupSetTest, ProcessesOfThisProgramsGroupGetTheExplicitMask) {
   FakeWin32System system;
   system.processes[kId] = {.groups = {2}, .mask = 0xFF, .system = 0xFF};
   const auto source = MakeWin32ProcessSource(FakeWin32System::Calls(), 2);
-  ASSERT_EQ(source->OpenAffinity(kId), 1);
+  ASSERT_EQ(OpenAffinityOf(*source, kId), 1);
   ProcessMasks masks;
   ASSERT_EQ(source->ReadMasks(&masks), MaskRead::kRead);
   CMersenneTwister generator(7);

@@ -27,6 +27,18 @@
 namespace tarrowin {
 namespace {
 
+// Reads the path of whichever process has the id now.
+std::size_t ReadPathOf(IProcessSource& source, ProcessId id, char16_t* path, std::size_t capacity) {
+  ProcessIdentity process{id, 0};
+  return source.ReadPath(process, path, capacity);
+}
+
+// Opens whichever process has the id now.
+int OpenAffinityOf(IProcessSource& source, ProcessId id) {
+  ProcessIdentity process{id, 0};
+  return source.OpenAffinity(process);
+}
+
 using testing::Masks;
 using testing::MasksOf;
 
@@ -119,10 +131,10 @@ TEST(Win32ProcessSourceTest, ListsThisProcessWithItsPathAndMasks) {
   EXPECT_TRUE(found);
 
   char16_t path[CCPULimitThread::kPathCapacity];
-  const std::size_t length = source->ReadPath(GetCurrentProcessId(), path, std::size(path));
+  const std::size_t length = ReadPathOf(*source, GetCurrentProcessId(), path, std::size(path));
   EXPECT_EQ(std::u16string(path, length), Utf16(ThisProgram()));
 
-  ASSERT_EQ(source->OpenAffinity(GetCurrentProcessId()), 1);
+  ASSERT_EQ(OpenAffinityOf(*source, GetCurrentProcessId()), 1);
   ProcessMasks read;
   ASSERT_EQ(source->ReadMasks(&read), MaskRead::kRead);
   source->CloseAffinity();
@@ -167,7 +179,7 @@ TEST(Win32ProcessSourceTest, PathsAreCutToTheBuffer) {
   const auto source = MakeSystemProcessSource();
   const std::u16string whole = Utf16(ThisProgram());
   char16_t path[8];
-  EXPECT_EQ(source->ReadPath(GetCurrentProcessId(), path, std::size(path)), 7u);
+  EXPECT_EQ(ReadPathOf(*source, GetCurrentProcessId(), path, std::size(path)), 7u);
   EXPECT_EQ(std::u16string(path), whole.substr(0, 7));
 }
 
@@ -264,7 +276,8 @@ TEST_P(ProcessPathTest, AsksWithTheLimitedRightFirstAndFallsBack) {
   FakePathCalls fake(c.script);
   const ProcessCalls calls = fake.calls();
   std::vector<char16_t> path(c.capacity, u'#');
-  const std::size_t length = ReadProcessPath(calls, 1234, path.data(), c.capacity);
+  ProcessIdentity process{1234, 0};
+  const std::size_t length = ReadProcessPath(calls, process, path.data(), c.capacity);
   EXPECT_EQ(std::u16string(path.data(), length), Utf16(c.path));
   EXPECT_EQ(path[length], 0);
   EXPECT_EQ(fake.opened, c.opened);
@@ -339,7 +352,8 @@ TEST_F(Win32ChildPathTest, TheImageNameCallReadsAChildsPath) {
   ProcessCalls calls = SystemProcessCalls();
   calls.getModuleFileNameEx = NoModuleFileName;
   char16_t path[CCPULimitThread::kPathCapacity];
-  const std::size_t length = ReadProcessPath(calls, child_.id(), path, std::size(path));
+  ProcessIdentity process{child_.id(), 0};
+  const std::size_t length = ReadProcessPath(calls, process, path, std::size(path));
   EXPECT_EQ(std::u16string(path, length), Utf16(child_.path()));
 }
 
@@ -353,7 +367,7 @@ TEST_F(Win32ChildPathTest, AChildDenyingTheModuleReadIsReadAndNarrowed) {
   }
   const auto source = MakeSystemProcessSource();
   char16_t path[CCPULimitThread::kPathCapacity];
-  const std::size_t length = source->ReadPath(child_.id(), path, std::size(path));
+  const std::size_t length = ReadPathOf(*source, child_.id(), path, std::size(path));
   EXPECT_EQ(std::u16string(path, length), Utf16(child_.path()));
 
   const std::uint32_t system = MasksOf(child_.process()).system;

@@ -60,9 +60,9 @@ struct MasksRead {
   ProcessMasks masks;
 };
 
-MasksRead ReadMasksOf(IProcessSource& source, ProcessId id) {
+MasksRead ReadMasksOf(IProcessSource& source, ProcessIdentity process) {
   MasksRead result;
-  if (!source.OpenAffinity(id)) return result;
+  if (!source.OpenAffinity(process)) return result;
   result.read = source.ReadMasks(&result.masks);
   source.CloseAffinity();
   return result;
@@ -185,7 +185,7 @@ class CCli {
   // count that the rules are clamped to.
   bool MeasureSystem() {
     const auto source = processes_.source();
-    const MasksRead own = ReadMasksOf(*source, CurrentProcessId());
+    const MasksRead own = ReadMasksOf(*source, {CurrentProcessId(), 0});
     if (own.read != MaskRead::kRead) return false;
     system_count_ = CountBits(own.masks.System);
     return true;
@@ -220,7 +220,8 @@ class CCli {
     char16_t path[CCPULimitThread::kPathCapacity];
     ProcessId id = 0;
     while (source->NextProcess(&id)) {
-      if (source->ReadPath(id, path, std::size(path)) == 0) continue;
+      ProcessIdentity process{id, source->StartTime()};
+      if (source->ReadPath(process, path, std::size(path)) == 0) continue;
       path[std::size(path) - 1] = 0;
       const char16_t* file_name = FileNamePart(path);
       const std::u16string pid = NumberField(id);
@@ -233,7 +234,7 @@ class CCli {
         matched = true;
         const std::u16string position = NumberField(i + 1);
         const std::u16string name = TextField(rule.ProcessName);
-        const MasksRead read = ReadMasksOf(*source, id);
+        const MasksRead read = ReadMasksOf(*source, process);
         if (read.read != MaskRead::kRead) {
           console_.Out(Line({pid, path_field, u"-", u"-", position, name, UnreadText(read.read)}));
           continue;
@@ -247,7 +248,7 @@ class CCli {
         earlier.After(action, rule);
       }
       if (matched || !all) continue;
-      if (const MasksRead read = ReadMasksOf(*source, id); read.read == MaskRead::kRead) {
+      if (const MasksRead read = ReadMasksOf(*source, process); read.read == MaskRead::kRead) {
         console_.Out(Line({pid, path_field, MaskField(read.masks.Process),
                            MaskField(read.masks.System), u"-", u"-", u"-"}));
       } else {
