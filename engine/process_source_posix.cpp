@@ -5,13 +5,15 @@
 // setting it puts every thread inside. The system mask is the set of
 // processors this process may use (what its container or cpuset grants).
 // Processes that cannot be read or changed (kernel threads, other users'
-// processes) are skipped quietly. A process's /proc folder is held open
+// processes) are skipped quietly. A program whose file was deleted while it
+// runs keeps its path. A process's /proc folder is held open
 // from the reading of its path to the setting of its mask: the kernel ties
 // an open folder to the process it was opened for, so that a later process
 // given the same id is never read or narrowed in its place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,6 +139,19 @@ ProcessorSet AllowedProcessors() {
   return OnlineProcessors();
 }
 
+// What the kernel appends to the link of a program whose file was deleted
+// (replaced by an upgrade, say) while it runs.
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+// Whether `link`, the exe link of the process of a /proc folder, carries the
+// suffix of a deleted program: only when the file it runs truly has no link
+// left, so that a file that is really named "x (deleted)" keeps its name.
+bool ProgramWasDeleted(int folder, std::string_view link) {
+  if (!link.ends_with(kDeletedSuffix)) return false;
+  struct stat program {};
+  return fstatat(folder, "exe", &program, 0) == 0 && program.st_nlink == 0;
+}
+
 // A process's /proc folder; -1 when the process has ended.
 int OpenProcessFolder(ProcessId pid) {
   char path[32];
@@ -252,9 +267,9 @@ class CPosixProcessSource final : public IProcessSource {
     char target[kLinkBytes];
     const ssize_t length = readlinkat(held_.get(), "exe", target, sizeof(target));
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(target)) return 0;
-    const auto units = DecodeUtf8Exactly(std::string_view(target, static_cast<std::size_t>(length)),
-                                         path, capacity);
-    return units.value_or(0);
+    std::string_view link(target, static_cast<std::size_t>(length));
+    if (ProgramWasDeleted(held_.get(), link)) link.remove_suffix(kDeletedSuffix.size());
+    return DecodeUtf8Exactly(link, path, capacity).value_or(0);
   }
 
   // The start time is read here, for the processes a rule names, rather

@@ -304,5 +304,57 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"FarTooLong", {.suffix = "x", .path_length = 4000}, false}),
     [](const auto& info) { return info.param.name; });
 
+// --- Programs whose file was deleted while they run ---
+
+struct DeletedCase {
+  const char* name;
+  const char* suffix;
+  bool deleted;
+};
+
+void PrintTo(const DeletedCase& c, std::ostream* out) { *out << c.name; }
+
+class PosixDeletedProgramTest : public ::testing::TestWithParam<DeletedCase> {};
+
+// A rule for the program's name narrows it to the highest processor; rules
+// for that name with " (deleted)" added or taken away, which match only a
+// path read wrongly, would then move it to the lowest.
+TEST_P(PosixDeletedProgramTest, KeepsItsPathUnlessItsNameSaysSo) {
+  const DeletedCase& c = GetParam();
+  ChildProcess child({.helper = Helper("engine_affinity_child"), .suffix = c.suffix});
+  ASSERT_TRUE(child.WaitUntilReady());
+  const std::uint32_t before = AffinityOf(child.pid());
+  if (CountBits(before) < 2 || before != AffinityOf(0)) {
+    GTEST_SKIP() << "the child may not use all of at least two processors";
+  }
+  const std::uint32_t highest = 1u << (31 - std::countl_zero(before));
+  const std::uint32_t lowest = before & (0u - before);
+  if (c.deleted) {
+    ASSERT_TRUE(fs::remove(child.path()));
+  }
+
+  char16_t path[CCPULimitThread::kPathCapacity];
+  const auto source = MakeSystemProcessSource();
+  const std::size_t length = ReadPathOf(*source, child.pid(), path, std::size(path));
+  EXPECT_EQ(std::u16string(path, length), Utf16(child.path().string()));
+
+  const std::string name = child.name();
+  std::string other = name + " (deleted)";
+  if (name.ends_with(" (deleted)")) other = name.substr(0, name.size() - 10);
+  CCPULimitThread engine;
+  engine.SetRules(std::vector<LimitRule>{{Utf16(name), 1, highest},
+                                         {Utf16(name + " (deleted)"), 1, lowest},
+                                         {Utf16(other), 1, lowest}});
+  engine.EnforcePass();
+  EXPECT_EQ(AffinityOf(child.pid()), highest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PosixDeletedProgramTest,
+                         ::testing::Values(DeletedCase{"Deleted", "", true},
+                                           DeletedCase{"NamedDeleted", " (deleted)", false},
+                                           DeletedCase{"NamedDeletedAndDeleted", " (deleted)",
+                                                       true}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace tarrowin
