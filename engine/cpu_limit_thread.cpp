@@ -245,8 +245,9 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
     if (source.ReadMasks(&masks) != MaskRead::kRead) continue;
     const auto mask =
         DecideAffinity(rule.CPUCount, rule.CPUMask, masks.Process, masks.System, generator_);
-    if (mask && source.SetMask(*mask) && change_handler_) {
-      change_handler_({id, process.Path, masks.Process, *mask});
+    ProcessorSet in_force;
+    if (mask && source.SetMask(*mask, &in_force) && change_handler_) {
+      change_handler_({id, process.Path, masks.Process, in_force});
     }
   }
 }

@@ -41,7 +41,7 @@ struct AffinityChange {
   ProcessId Process = 0;
   std::u16string_view Path;  // the path the rule matched; valid during the call
   ProcessorSet OldMask;
-  ProcessorSet NewMask;
+  ProcessorSet NewMask;  // in force: within a cpuset, maybe fewer than were set
 };
 
 // Told of each change on the thread that runs the pass, while the rules

@@ -26,7 +26,9 @@ struct ProcessIdentity {
 // The affinity of a process as a pass judges it.
 struct ProcessMasks {
   ProcessorSet Process;  // the processors the process may use now
-  ProcessorSet System;   // the processors the system has to give it
+  // The processors the system has to give it: on Linux those of its
+  // cpuset, where it is kept in one.
+  ProcessorSet System;
 };
 
 // What reading a process's masks found.
@@ -82,9 +84,11 @@ class IProcessSource {
   // a 64-bit Windows program, 32 in a 32-bit one, every processor on Linux).
   // `masks` is written only when they are read.
   virtual MaskRead ReadMasks(ProcessMasks* masks) = 0;
-  // 1 when the process now runs within `mask`. A pass does not act on a
-  // failure (the next pass tries again); it only leaves it unreported.
-  virtual int SetMask(const ProcessorSet& mask) = 0;
+  // 1 when the process now runs within `mask`, with `*in_force` the
+  // processors it may use now: `mask`, or fewer where the system keeps the
+  // process within a cpuset. A pass does not act on a failure (the next
+  // pass tries again); it only leaves it unreported.
+  virtual int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) = 0;
   virtual void CloseAffinity() = 0;
 
   // Whether two names (paths or file names) are equal, ignoring letter case

@@ -2,8 +2,10 @@
 // executable paths, sched_getaffinity and sched_setaffinity for the masks.
 // The kernel keeps an affinity per thread, so a process is treated as the
 // Win32 calls treat one: its mask is the union of its threads' masks, and
-// setting it puts every thread inside. The system mask is the set of
-// processors this process may use (what its container or cpuset grants).
+// setting it puts every thread inside. The system mask of a process is the
+// set of processors it may be given: its cpuset, where that can be read,
+// else the processors this process may use (what its container or cpuset
+// grants); what a change puts in force is read back.
 // Processes that cannot be read or changed (kernel threads, other users'
 // processes) are skipped quietly. A program whose file was deleted while it
 // runs keeps its path. A process's /proc folder is held open
@@ -19,8 +21,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/cgroup_cpuset.h"
 #include "engine/cpu_list.h"
 #include "engine/name_compare.h"
 #include "engine/proc_stat.h"
@@ -39,6 +44,11 @@ constexpr int kMaxThreadWalks = 16;
 
 // Longer link targets cannot fit in a path buffer of 2048 UTF-16 units.
 constexpr std::size_t kLinkBytes = 8192;
+
+// Bounds of the files read whole: a mount table, and a process's group
+// file or a cpuset's processor list.
+constexpr std::size_t kMaxMountTable = std::size_t{1} << 20;
+constexpr std::size_t kMaxGroupFile = std::size_t{64} << 10;
 
 class DirHandle {
  public:
@@ -139,6 +149,23 @@ ProcessorSet AllowedProcessors() {
   return OnlineProcessors();
 }
 
+// The text of a small file at `path` (relative to folder `at`); empty when
+// it cannot be read or is longer than `limit`.
+std::string ReadText(int at, const char* path, std::size_t limit) {
+  const FileDescriptor file(openat(at, path, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return {};
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t length = read(file.get(), chunk, sizeof(chunk));
+    if (length < 0 && errno == EINTR) continue;
+    if (length < 0) return {};
+    if (length == 0) return text;
+    if (text.size() + static_cast<std::size_t>(length) > limit) return {};
+    text.append(chunk, static_cast<std::size_t>(length));
+  }
+}
+
 // What the kernel appends to the link of a program whose file was deleted
 // (replaced by an upgrade, say) while it runs.
 constexpr std::string_view kDeletedSuffix = " (deleted)";
@@ -200,6 +227,10 @@ struct ThreadWalk {
   // a thread after the list was read, with its own, possibly wider, mask.
   int vanished = 0;
   bool refused = false;  // a thread that this process may not change
+  // The processors the threads may use, as the walk read them: for those
+  // it found inside the mask, what is in force (the kernel keeps a thread
+  // within its cpuset, whatever it is asked).
+  ProcessorSet allowed;
 };
 
 ThreadWalk NarrowThreads(int folder, const ProcessorSet& mask) {
@@ -216,6 +247,7 @@ ThreadWalk NarrowThreads(int folder, const ProcessorSet& mask) {
       continue;
     }
     ++walk.threads;
+    walk.allowed |= SetOf(set);
     if (!Outside(set, mask)) continue;
     ++walk.outside;
     if (sched_setaffinity(thread, sizeof(wanted), &wanted) != 0) {
@@ -234,6 +266,7 @@ class CPosixProcessSource final : public IProcessSource {
   int TakeSnapshot() override {
     proc_.reset(opendir("/proc"));
     system_mask_ = AllowedProcessors();
+    mounts_read_ = false;
     return proc_.get() != nullptr ? 1 : 0;
   }
 
@@ -295,29 +328,33 @@ class CPosixProcessSource final : public IProcessSource {
     process.StartTime = HeldStart();
     open_ = true;
     process_mask_ = mask;
+    process_system_ = CpusetOf(held_.get());
     return 1;
   }
 
   MaskRead ReadMasks(ProcessMasks* masks) override {
     if (!open_) return MaskRead::kUnreadable;
     masks->Process = process_mask_;
-    masks->System = system_mask_;
+    masks->System = process_system_;
     return MaskRead::kRead;
   }
 
   // Walks the threads until a walk finds none outside the mask and none
   // ending under its eyes. Success means that the last walk found every
-  // thread it could read inside the mask; a thread that escaped it leaves
-  // the process wider than the mask, and the next pass narrows it again.
-  int SetMask(const ProcessorSet& mask) override {
+  // thread it could read inside the mask, and what they may use is in
+  // force; a thread that escaped it leaves the process wider than the mask,
+  // and the next pass narrows it again.
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
     if (!open_ || mask.Empty()) return 0;
     ThreadWalk walk;
     for (int round = 0; round < kMaxThreadWalks; ++round) {
       walk = NarrowThreads(held_.get(), mask);
       if (walk.refused || walk.threads + walk.vanished == 0) return 0;
-      if (walk.outside == 0 && walk.vanished == 0) return 1;
+      if (walk.outside == 0 && walk.vanished == 0) break;
     }
-    return walk.outside == 0 ? 1 : 0;
+    if (walk.outside != 0) return 0;
+    *in_force = walk.allowed;
+    return 1;
   }
 
   void CloseAffinity() override { open_ = false; }
@@ -345,8 +382,31 @@ class CPosixProcessSource final : public IProcessSource {
     return held_start_;
   }
 
+  // The processors of the cpuset of the process of a /proc folder, where
+  // they can be read; else those this process may use, as its container
+  // or cpuset grants them.
+  ProcessorSet CpusetOf(int folder) {
+    if (!mounts_read_) {
+      mounts_ = ParseCpusetMounts(ReadText(AT_FDCWD, "/proc/self/mountinfo", kMaxMountTable));
+      mounts_read_ = true;
+    }
+    const std::string group = ReadText(folder, "cgroup", kMaxGroupFile);
+    for (const std::string& file : CpusetFiles(group, mounts_)) {
+      const std::string cpus = ReadText(AT_FDCWD, file.c_str(), kMaxGroupFile);
+      if (cpus.empty()) continue;  // no cpuset here: the group above
+      const auto processors = ParseCpuList(cpus);
+      if (processors && !processors->Empty()) return *processors;
+      break;
+    }
+    return system_mask_;
+  }
+
   DirHandle proc_;
   ProcessorSet system_mask_ = AllowedProcessors();
+  // The cpuset hierarchies, read once a snapshot for the first process
+  // opened.
+  std::vector<CgroupMount> mounts_;
+  bool mounts_read_ = false;
   // The process read or opened last: its /proc folder, and its start time
   // once read.
   FileDescriptor held_;
@@ -354,6 +414,7 @@ class CPosixProcessSource final : public IProcessSource {
   std::uint64_t held_start_ = 0;
   bool open_ = false;
   ProcessorSet process_mask_;
+  ProcessorSet process_system_;
 };
 
 }  // namespace

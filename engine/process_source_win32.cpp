@@ -140,11 +140,14 @@ class CWin32ProcessSource final : public IProcessSource {
 
   // Within the group the masks were read in: a set that reaches beyond it
   // is never cut into a mask of that group.
-  int SetMask(const ProcessorSet& mask) override {
+  // Windows sets the mask asked for, or fails.
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
     if (!affinity_ || group_slot_ < 0) return 0;
     const auto word = GroupMaskOf(mask, group_slot_, kMaskBits);
     if (!word || *word == 0) return 0;
-    return calls_.setProcessAffinityMask(affinity_.get(), static_cast<DWORD_PTR>(*word)) ? 1 : 0;
+    if (!calls_.setProcessAffinityMask(affinity_.get(), static_cast<DWORD_PTR>(*word))) return 0;
+    *in_force = mask;
+    return 1;
   }
 
   void CloseAffinity() override { affinity_.reset(); }

@@ -80,8 +80,9 @@ class MemoryProcessSource final : public IProcessSource {
     masks->System = kSystemMask;
     return MaskRead::kRead;
   }
-  int SetMask(const ProcessorSet& mask) override {
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
     open_->mask = mask;
+    *in_force = mask;
     return 1;
   }
   void CloseAffinity() override { open_ = nullptr; }

@@ -52,8 +52,9 @@ class FakeProcesses : public IProcessSource {
     masks->System = 0xF;
     return MaskRead::kRead;
   }
-  int SetMask(const ProcessorSet& mask) override {
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
     narrowed_[open_] = mask.Low32();
+    *in_force = mask;
     return 1;
   }
   void CloseAffinity() override {}

@@ -389,6 +389,63 @@ TEST_F(EnforcePassTest, WithoutAStartTimeEveryPassReadsThePath) {
   EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{5, 0x3}}));
 }
 
+struct ReportedChange {
+  ProcessId process;
+  std::u16string path;
+  ProcessorSet old_mask, new_mask;
+  bool operator==(const ReportedChange&) const = default;
+};
+
+// --- Processes kept within a cpuset (a Linux container) ---
+
+// Processors `first` to `last`.
+ProcessorSet Range(int first, int last) {
+  ProcessorSet processors;
+  for (int cpu = first; cpu <= last; ++cpu) processors.Add(cpu);
+  return processors;
+}
+
+class CpusetPassTest : public EnforcePassTest {
+ protected:
+  // A system of 16 processors; the process's container has 8 to 15.
+  CpusetPassTest() {
+    source_->system_mask = Range(0, 15);
+    source_->processes = {
+        {.id = 3, .path = u"/usr/bin/app", .mask = container_, .cpuset = container_}};
+  }
+  const ProcessorSet container_ = Range(8, 15);
+};
+
+TEST_F(CpusetPassTest, TheRandomChoiceDrawsFromTheProcesssCpuset) {
+  SetRules({{u"app", 4, 0}});
+  Pass();
+  const ProcessorSet chosen = ChooseCores(container_, 4, reference_);
+  EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{3, chosen}}));
+  EXPECT_EQ(CountBits(source_->MaskOf(3)), 4);
+}
+
+TEST_F(CpusetPassTest, AnExplicitMaskOutsideTheCpusetFallsBackToTheRandomChoice) {
+  SetRules({{u"app", 4, 0xF}});
+  Pass();
+  EXPECT_EQ(source_->changes,
+            (std::vector<MaskChange>{{3, ChooseCores(container_, 4, reference_)}}));
+}
+
+TEST_F(CpusetPassTest, TheMaskInForceIsReported) {
+  // A cpuset that cannot be read: the mask is judged against the system,
+  // and the kernel keeps what lies within the cpuset.
+  source_->Find(3)->cpuset_readable = false;
+  SetRules({{u"app", 2, 0x180}});
+  std::vector<ReportedChange> reported;
+  engine_->SetChangeHandler([&](const AffinityChange& change) {
+    reported.push_back(
+        {change.Process, std::u16string(change.Path), change.OldMask, change.NewMask});
+  });
+  Pass();
+  EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{3, 0x180}}));
+  EXPECT_EQ(reported, (std::vector<ReportedChange>{{3, u"/usr/bin/app", container_, 0x100}}));
+}
+
 // --- The process narrowed is the one judged ---
 
 TEST_F(EnforcePassTest, ALaterProcessGivenTheIdIsNeverNarrowedInItsPlace) {
@@ -406,13 +463,6 @@ TEST_F(EnforcePassTest, ALaterProcessGivenTheIdIsNeverNarrowedInItsPlace) {
 }
 
 // --- What a pass tells the caller ---
-
-struct ReportedChange {
-  ProcessId process;
-  std::u16string path;
-  ProcessorSet old_mask, new_mask;
-  bool operator==(const ReportedChange&) const = default;
-};
 
 TEST_F(EnforcePassTest, ReportsWholeMasks) {
   // Eight processors, four of them above 31, narrowed to the explicit four.

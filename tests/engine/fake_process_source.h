@@ -28,6 +28,10 @@ struct FakeProcess {
   bool mask_settable = true;     // else SetMask fails and changes nothing
   std::uint64_t start_time = 1;  // 0: unknown
   bool spans_groups = false;     // ReadMasks says so
+  // The processors of its cpuset; empty: none. ReadMasks gives them as the
+  // system's unless the cpuset cannot be read.
+  ProcessorSet cpuset{};
+  bool cpuset_readable = true;
 };
 
 struct MaskChange {
@@ -142,19 +146,24 @@ class FakeProcessSource : public IProcessSource {
     if (affinity_->spans_groups) return MaskRead::kSpansGroups;
     if (!affinity_->masks_readable) return MaskRead::kUnreadable;
     masks->Process = affinity_->mask;
-    masks->System = system_mask;
+    const bool in_cpuset = !affinity_->cpuset.Empty() && affinity_->cpuset_readable;
+    masks->System = in_cpuset ? affinity_->cpuset : system_mask;
     return MaskRead::kRead;
   }
 
-  // Every attempt is recorded, also one that fails.
-  int SetMask(const ProcessorSet& mask) override {
+  // Every attempt is recorded, also one that fails. Within a cpuset the
+  // process gets what the kernel leaves of the mask, and nothing when that
+  // is no processor.
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
     if (affinity_ == nullptr) {
       ++misuse;
       return 0;
     }
     changes.push_back({affinity_->id, mask});
-    if (!affinity_->mask_settable) return 0;
-    affinity_->mask = mask;
+    const ProcessorSet kept = affinity_->cpuset.Empty() ? mask : mask & affinity_->cpuset;
+    if (!affinity_->mask_settable || kept.Empty()) return 0;
+    affinity_->mask = kept;
+    *in_force = kept;
     return 1;
   }
 

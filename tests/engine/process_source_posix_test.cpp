@@ -3,13 +3,17 @@
 // the next; threads that keep appearing or that widen themselves again
 // end up inside the mask; paths that are not UTF-8 or do not fit the path
 // buffer are never read, so never cut into another program's name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -71,12 +75,14 @@ TEST(PosixProcessSourceTest, ListsThisProcessWithItsPathAndMasks) {
   EXPECT_EQ(masks.System, AffinityOf(0));
 }
 
-TEST(PosixProcessSourceTest, SystemMaskIsWhatThisProcessMayUse) {
+// What a process may be given is its cpuset, which holds every processor
+// its threads may use: a thread of the engine narrowed by hand (as taskset
+// would narrow it) does not narrow what the engine gives.
+TEST(PosixProcessSourceTest, SystemMaskIsTheProcesssCpusetNotThisThreadsAffinity) {
   const std::uint32_t allowed = AffinityOf(0);
   if (CountBits(allowed) < 2) GTEST_SKIP() << "needs two processors to leave one out";
   const std::uint32_t narrowed = allowed & ~(1u << (31 - std::countl_zero(allowed)));
-  std::uint32_t seen = 0;
-  // On a thread of its own, as a container or cpuset would grant it.
+  ProcessorSet seen;
   std::thread([&] {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -90,12 +96,12 @@ TEST(PosixProcessSourceTest, SystemMaskIsWhatThisProcessMayUse) {
         source->ReadMasks(&masks) == MaskRead::kRead) {
       // The process's mask is the union of its threads: still all of them.
       EXPECT_EQ(masks.Process, allowed);
-      seen = masks.System.Low32();
+      seen = masks.System;
     }
     source->CloseAffinity();
     source->CloseSnapshot();
   }).join();
-  EXPECT_EQ(seen, narrowed);
+  EXPECT_TRUE(seen.Contains(allowed)) << ::testing::PrintToString(seen);
 }
 
 TEST(PosixProcessSourceTest, ProcessesThatCannotBeReadAreRefused) {
@@ -145,6 +151,116 @@ TEST(PosixProcessSourceTest, AnIdThatPassedToAnotherProcessIsNotOpenedForTheFirs
   ASSERT_EQ(later->OpenAffinity(now), 1);
   later->CloseAffinity();
   EXPECT_NE(now.StartTime, told.StartTime);
+}
+
+// --- Processes kept within a cpuset ---
+
+// A cpuset control group made by the test, in the cgroup v1 cpuset
+// hierarchy or in cgroup v2, holding the processors of `cpus`; removed on
+// destruction (after the processes in it have ended). `why` says what this
+// machine did not allow, when it did not.
+class CpusetGroup {
+ public:
+  explicit CpusetGroup(const std::string& cpus) {
+    const std::string name = "tarrowin-test-" + std::to_string(getpid());
+    std::string mems = "0";
+    if (fs::exists("/sys/fs/cgroup/cpuset/cpuset.cpus")) {
+      dir_ = fs::path("/sys/fs/cgroup/cpuset") / name;
+      mems = Trimmed(ReadText("/sys/fs/cgroup/cpuset/cpuset.mems"));
+    } else if (ReadText("/sys/fs/cgroup/cgroup.controllers").find("cpuset") != std::string::npos) {
+      const std::string enabled = ReadText("/sys/fs/cgroup/cgroup.subtree_control");
+      if (enabled.find("cpuset") == std::string::npos &&
+          !Write("/sys/fs/cgroup/cgroup.subtree_control", "+cpuset")) {
+        why_ = "cannot enable the cpuset controller";
+        return;
+      }
+      dir_ = fs::path("/sys/fs/cgroup") / name;
+    } else {
+      why_ = "no cpuset hierarchy";
+      return;
+    }
+    std::error_code error;
+    if (!fs::create_directory(dir_, error)) {
+      why_ = "cannot make a control group";
+      dir_.clear();
+      return;
+    }
+    // cgroup v1 wants the memory nodes set before any process joins.
+    if (fs::exists(dir_ / "cpuset.mems") && Trimmed(ReadText(dir_ / "cpuset.mems")).empty()) {
+      Write(dir_ / "cpuset.mems", mems);
+    }
+    if (!Write(dir_ / "cpuset.cpus", cpus)) why_ = "cannot set the group's processors";
+  }
+  ~CpusetGroup() {
+    if (dir_.empty()) return;
+    // The processes have ended, but the kernel may take a moment to let go.
+    testing::PollUntil([&] { return rmdir(dir_.c_str()) == 0 || errno == ENOENT; });
+  }
+  CpusetGroup(const CpusetGroup&) = delete;
+  CpusetGroup& operator=(const CpusetGroup&) = delete;
+
+  const std::string& why() const { return why_; }
+  bool Add(pid_t pid) const { return Write(dir_ / "cgroup.procs", std::to_string(pid)); }
+
+ private:
+  static std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+  static bool Write(const fs::path& path, const std::string& text) {
+    const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(file);
+    return written;
+  }
+
+  fs::path dir_;
+  std::string why_;
+};
+
+// A child in a cpuset of one processor, the highest this test may use:
+// the source judges it among that processor alone, reports what is in
+// force when asked for more, and an explicit mask outside the cpuset is
+// never tried.
+TEST(PosixCpusetTest, AProcessIsJudgedWithinItsCpuset) {
+  const std::uint32_t allowed = AffinityOf(0);
+  if (CountBits(allowed) < 2) GTEST_SKIP() << "needs two processors to leave one out";
+  const int highest = 31 - std::countl_zero(allowed);
+  const std::uint32_t lowest = allowed & (0u - allowed);
+  const CpusetGroup group(std::to_string(highest));
+  if (!group.why().empty()) GTEST_SKIP() << group.why();
+  ChildProcess child({.helper = Helper("engine_affinity_child")});
+  ASSERT_TRUE(child.WaitUntilReady());
+  ASSERT_TRUE(group.Add(child.pid()));
+  ASSERT_TRUE(testing::PollUntil([&] { return AffinityOf(child.pid()) == 1u << highest; }));
+
+  const auto source = MakeSystemProcessSource();
+  ASSERT_EQ(source->TakeSnapshot(), 1);
+  ASSERT_EQ(OpenAffinityOf(*source, child.pid()), 1);
+  ProcessMasks masks;
+  ASSERT_EQ(source->ReadMasks(&masks), MaskRead::kRead);
+  EXPECT_EQ(masks.Process, 1u << highest);
+  EXPECT_EQ(masks.System, 1u << highest);
+  ProcessorSet in_force;
+  EXPECT_EQ(source->SetMask(allowed, &in_force), 1);
+  EXPECT_EQ(in_force, 1u << highest);
+  source->CloseAffinity();
+  source->CloseSnapshot();
+
+  // A rule of one processor with the lowest as its explicit mask: the
+  // process already has no more than one, and nothing is tried.
+  CCPULimitThread engine;
+  engine.SetRules(std::vector<LimitRule>{{Utf16(child.name()), 1, lowest}});
+  int changes = 0;
+  engine.SetChangeHandler([&](const AffinityChange&) { ++changes; });
+  engine.EnforcePass();
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(AffinityOf(child.pid()), 1u << highest);
 }
 
 struct RuleCase {

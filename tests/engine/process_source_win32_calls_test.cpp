@@ -74,13 +74,14 @@ TEST_P(GroupReadTest, ReadsTheMasksOfTheProcesssGroup) {
   const auto source = MakeWin32ProcessSource(FakeWin32System::Calls(), c.own_group);
   ASSERT_EQ(OpenAffinityOf(*source, kId), 1);
   ProcessMasks masks;
+  ProcessorSet in_force;
   EXPECT_EQ(source->ReadMasks(&masks), c.read);
   if (c.read == MaskRead::kRead) {
     EXPECT_EQ(masks.Process, InGroupSlot(c.process.mask, c.slot));
     EXPECT_EQ(masks.System, InGroupSlot(c.process.system, c.slot));
   } else {
     // Nothing is ever set for a process whose masks were not read.
-    EXPECT_EQ(source->SetMask(0x1), 0);
+    EXPECT_EQ(source->SetMask(0x1, &in_force), 0);
     EXPECT_TRUE(system.masks_set.empty());
   }
   source->CloseAffinity();
@@ -122,8 +123,9 @@ TEST(GroupSetTest, AnExplicitMaskNeverLandsOnAnotherGroup) {
   const auto source = MakeWin32ProcessSource(FakeWin32System::Calls(), 0);
   ASSERT_EQ(OpenAffinityOf(*source, kId), 1);
   ProcessMasks masks;
+  ProcessorSet in_force;
   ASSERT_EQ(source->ReadMasks(&masks), MaskRead::kRead);
-  EXPECT_EQ(source->SetMask(0x3), 0);
+  EXPECT_EQ(source->SetMask(0x3, &in_force), 0);
   EXPECT_TRUE(system.masks_set.empty());
   // The decision falls back to two processors of the process's own group,
   // which are set as a mask of that group.
@@ -132,7 +134,8 @@ TEST(GroupSetTest, AnExplicitMaskNeverLandsOnAnotherGroup) {
   ASSERT_TRUE(decided);
   const std::uint64_t expected = ChooseCores(0xFF, 2, reference).Word(0);
   EXPECT_EQ(decided->Word(1), expected);
-  EXPECT_EQ(source->SetMask(*decided), 1);
+  EXPECT_EQ(source->SetMask(*decided, &in_force), 1);
+  EXPECT_EQ(in_force, *decided);
   source->CloseAffinity();
   EXPECT_EQ(system.masks_set, (std::vector<std::pair<DWORD, DWORD_PTR>>{{kId, expected}}));
   EXPECT_EQ(system.processes[kId].mask, expected);
@@ -145,11 +148,12 @@ TEST(GroupSetTest, ProcessesOfThisProgramsGroupGetTheExplicitMask) {
   const auto source = MakeWin32ProcessSource(FakeWin32System::Calls(), 2);
   ASSERT_EQ(OpenAffinityOf(*source, kId), 1);
   ProcessMasks masks;
+  ProcessorSet in_force;
   ASSERT_EQ(source->ReadMasks(&masks), MaskRead::kRead);
   CMersenneTwister generator(7);
   const auto decided = DecideAffinity(2, 0x3, masks.Process, masks.System, generator);
   ASSERT_EQ(decided, std::optional<ProcessorSet>(0x3));
-  EXPECT_EQ(source->SetMask(*decided), 1);
+  EXPECT_EQ(source->SetMask(*decided, &in_force), 1);
   source->CloseAffinity();
   EXPECT_EQ(system.masks_set, (std::vector<std::pair<DWORD, DWORD_PTR>>{{kId, 0x3}}));
 }
