@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cpu_limit_thread.h"
+#include "engine/processor_classes.h"
 
 namespace tarrowin {
 
@@ -25,6 +26,8 @@ struct AppContext {
   // to this count), and the first 32 of them, which the mask dialog shows.
   int SystemCPUCount = 0;
   std::uint32_t SystemMask = 0;
+  // The machine's performance and efficiency cores; none on most machines.
+  ProcessorClasses Classes;
 };
 
 AppContext* CurrentAppContext();

@@ -1,5 +1,7 @@
 // The main window's procedure: menu commands, minimize to the tray, the
-// tray icon's clicks, and the end of the program when the window goes.
+// tray icon's clicks, the keyboard focus inside the rule list, and every way
+// the program ends: its menus, closing the window, the end of the session
+// and the Restart Manager.
 #include "app/main_window.h"
 
 #include "app/app_context.h"
@@ -34,25 +36,59 @@ void PressListButton(int buttonId) {
   }
 }
 
+// The control of the rule list that had the focus when the window was last
+// deactivated; user-interface thread only.
+HWND list_focus = nullptr;
+
+HWND ListDialog() {
+  AppContext* context = CurrentAppContext();
+  return context != nullptr ? context->ListDialog : nullptr;
+}
+
+void RememberListFocus() {
+  HWND focus = GetFocus();
+  HWND list = ListDialog();
+  if (list != nullptr && focus != nullptr && IsChild(list, focus)) list_focus = focus;
+}
+
+// The window itself has no controls: the focus goes on into the rule list,
+// where it was, or else to the list view.
+void FocusRuleList() {
+  HWND list = ListDialog();
+  if (list == nullptr) return;
+  HWND target = list_focus;
+  if (target == nullptr || !IsChild(list, target) || !IsWindowEnabled(target) ||
+      !IsWindowVisible(target)) {
+    target = GetDlgItem(list, IDC_RULE_LIST);
+  }
+  if (target != nullptr) SetFocus(target);
+}
+
 void OnDestroy() {
   if (AppContext* context = CurrentAppContext()) {
     DestroyWindow(context->ListDialog);
     context->ListDialog = nullptr;
   }
+  list_focus = nullptr;
   PostQuitMessage(0);
+}
+
+// Every way out ends here. Destroying the window under a running modal loop
+// would pull the dialog away from the code still waiting on it: the dialogs
+// are asked to close first.
+void RequestExit(HWND window) {
+  if (CModalScope::AnyOpen()) {
+    ExitAfterModalWindows(window);
+  } else {
+    DestroyWindow(window);
+  }
 }
 
 // True when the command is one of the window's own.
 bool OnCommand(HWND window, UINT id) {
   switch (id) {
     case ID_EXIT:
-      // Destroying the window under a running modal loop would pull the
-      // dialog away from the code still waiting on it.
-      if (CModalScope::AnyOpen()) {
-        ExitAfterModalWindows(window);
-      } else {
-        DestroyWindow(window);
-      }
+      RequestExit(window);
       return true;
     case ID_SAVE_SETTINGS:
       SaveSettingsFile(window);
@@ -130,6 +166,23 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_DESTROY:
       OnDestroy();
+      return 0;
+    case WM_CLOSE:
+      // The close box, Alt+F4 and taskkill without /f.
+      RequestExit(window);
+      return 0;
+    case WM_QUERYENDSESSION:
+      // Nothing is left unsaved: the session may end, and the Restart
+      // Manager (ENDSESSION_CLOSEAPP) may close the program.
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) RequestExit(window);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) RememberListFocus();
+      break;
+    case WM_SETFOCUS:
+      FocusRuleList();
       return 0;
     case WM_COMMAND:
       if (OnCommand(window, LOWORD(wParam))) return 0;

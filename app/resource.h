@@ -47,6 +47,12 @@
 #define IDC_CPU_MASK 1012
 #define IDC_SET_MASK 1013
 #define IDC_LIMIT_ENABLED 1014
+// Made when the editor opens (core_class_choice.h), not in its template.
+#define IDC_CORE_CLASS 1015
+#define IDC_CORE_CLASS_LABEL 1016
+
+// Made by the mask dialog (105) on a machine with processor classes.
+#define IDC_EFFICIENCY_NOTE 1017
 
 // Check boxes "CPU 01" to "CPU 32" of the mask dialog (105): processor bit
 // n has the box IDC_CPU_FIRST + n.
@@ -82,3 +88,14 @@
 #define IDS_EDIT_CAPTION 222
 #define IDS_ADD_BUTTON 223
 #define IDS_EDIT_BUTTON 224
+// The rule editor's core class choice: its label and its items, in the
+// order of the classes (any, efficiency, performance).
+#define IDS_CORE_CLASS_LABEL 225
+#define IDS_CORE_CLASS_ANY 226
+#define IDS_CORE_CLASS_EFFICIENCY 227
+#define IDS_CORE_CLASS_PERFORMANCE 228
+// The rule list's word for a rule's class, after its core count.
+#define IDS_CORES_EFFICIENCY 229
+#define IDS_CORES_PERFORMANCE 230
+// The mask dialog's heading of the efficiency cores.
+#define IDS_EFFICIENCY_CORES 231

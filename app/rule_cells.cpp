@@ -11,12 +11,6 @@ namespace {
 
 std::u16string Ascii(const char* begin, const char* end) { return std::u16string(begin, end); }
 
-std::u16string Decimal(std::uint32_t value) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return Ascii(digits, result.ptr);
-}
-
 }  // namespace
 
 std::u16string MaskText(std::uint32_t mask) {
@@ -30,8 +24,10 @@ std::u16string MaskText(std::uint32_t mask) {
 }
 
 std::array<std::u16string, kRuleColumnCount> RuleCellTexts(const LimitRule& rule,
-                                                           const RuleStateWords& words) {
-  return {rule.ProcessName, Decimal(CountMagnitude(rule.CPUCount)), MaskText(rule.CPUMask),
+                                                           const RuleStateWords& words,
+                                                           const CoreClassWords& classWords) {
+  return {rule.ProcessName, CoreCountText(CountMagnitude(rule.CPUCount), rule.CPUClass, classWords),
+          MaskText(rule.CPUMask),
           std::u16string(rule.CPUCount > 0 ? words.enabled : words.disabled)};
 }
 

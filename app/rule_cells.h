@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core_class_texts.h"
 #include "app/resource.h"
 #include "engine/limit_rule.h"
 
@@ -38,10 +39,12 @@ struct RuleStateWords {
 // list, the rule editor and settings files all show masks this way.
 std::u16string MaskText(std::uint32_t mask);
 
-// Column 0: the program; 1: the core count's magnitude in decimal; 2: the
-// mask as "0x%08x"; 3: `words.enabled` when the count is above 0, else
-// `words.disabled`.
+// Column 0: the program; 1: the core count's magnitude in decimal, and the
+// class's word from `classWords` for a rule with a class (CoreCountText);
+// 2: the mask as "0x%08x"; 3: `words.enabled` when the count is above 0,
+// else `words.disabled`.
 std::array<std::u16string, kRuleColumnCount> RuleCellTexts(const LimitRule& rule,
-                                                           const RuleStateWords& words);
+                                                           const RuleStateWords& words,
+                                                           const CoreClassWords& classWords = {});
 
 }  // namespace tarrowin

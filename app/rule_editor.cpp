@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "app/application.h"
+#include "app/core_class_choice.h"
 #include "app/file_chooser.h"
 #include "app/file_filters.h"
 #include "app/interface_resources.h"
@@ -143,6 +144,7 @@ void InitRuleEditor(HWND dialog, int index) {
   SetMaskField(dialog, rule.CPUMask);
   SendDlgItemMessageW(dialog, IDC_LIMIT_ENABLED, BM_SETCHECK,
                       rule.CPUCount > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+  ShowCoreClassChoice(dialog, rule.CPUClass);
 }
 
 int AcceptRuleEdit(HWND dialog) {
@@ -159,7 +161,8 @@ int AcceptRuleEdit(HWND dialog) {
     return 0;
   }
   LimitRule rule{ToUtf16(name), count,
-                 static_cast<std::uint32_t>(ParseNumber(AsUtf16(maskText.c_str())))};
+                 static_cast<std::uint32_t>(ParseNumber(AsUtf16(maskText.c_str()))),
+                 ChosenCoreClass(dialog)};
   NormalizeRule(rule, context.SystemCPUCount);
 
   std::vector<LimitRule>& rules = *context.MasterRules;

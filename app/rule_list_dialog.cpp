@@ -29,7 +29,9 @@ std::u16string Text(UINT id) { return ToUtf16(InterfaceText(id)); }
 void SetRowTexts(HWND listView, int row, const LimitRule& rule) {
   const std::u16string enabled = Text(IDS_RULE_ENABLED);
   const std::u16string disabled = Text(IDS_RULE_DISABLED);
-  auto cells = RuleCellTexts(rule, {enabled, disabled});
+  const std::u16string efficiency = Text(IDS_CORES_EFFICIENCY);
+  const std::u16string performance = Text(IDS_CORES_PERFORMANCE);
+  auto cells = RuleCellTexts(rule, {enabled, disabled}, {efficiency, performance});
   for (int column = 0; column < kRuleColumnCount; ++column) {
     LVITEMW item{};
     item.iSubItem = column;

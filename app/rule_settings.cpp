@@ -13,6 +13,9 @@ namespace {
 constexpr char16_t kProcessNameKey[] = u"ProcessName";
 constexpr char16_t kCPUCountKey[] = u"CPUCount";
 constexpr char16_t kCPUMaskKey[] = u"CPUMask";
+constexpr char16_t kCPUClassKey[] = u"CPUClass";
+constexpr std::u16string_view kEfficiencyValue = u"efficiency";
+constexpr std::u16string_view kPerformanceValue = u"performance";
 
 // Value buffers in UTF-16 units; longer values are cut.
 constexpr int kNameCapacity = 2048;
@@ -25,6 +28,24 @@ std::u16string SectionName(std::size_t position) {
 }
 
 }  // namespace
+
+std::u16string_view CoreClassValue(CoreClass value) {
+  switch (value) {
+    case CoreClass::kAny:
+      break;
+    case CoreClass::kEfficiency:
+      return kEfficiencyValue;
+    case CoreClass::kPerformance:
+      return kPerformanceValue;
+  }
+  return {};
+}
+
+CoreClass CoreClassOfValue(std::u16string_view value) {
+  if (value == kEfficiencyValue) return CoreClass::kEfficiency;
+  if (value == kPerformanceValue) return CoreClass::kPerformance;
+  return CoreClass::kAny;
+}
 
 std::vector<LimitRule> RulesFromSettings(CSettingsDocument& document, int systemCPUCount) {
   std::vector<std::u16string> sections;
@@ -42,6 +63,10 @@ std::vector<LimitRule> RulesFromSettings(CSettingsDocument& document, int system
       continue;
     }
     LimitRule rule{name, ParseInt(count), static_cast<std::uint32_t>(ParseNumber(mask))};
+    char16_t core_class[kNumberCapacity];
+    if (document.GetString(section.c_str(), kCPUClassKey, core_class, kNumberCapacity) != 0) {
+      rule.CPUClass = CoreClassOfValue(core_class);
+    }
     NormalizeRule(rule, systemCPUCount);
     rules.push_back(std::move(rule));
   }
@@ -57,6 +82,8 @@ void RulesToSettings(std::span<const LimitRule> rules, CSettingsDocument& docume
     document.SetString(section.c_str(), kProcessNameKey, rule.ProcessName.c_str());
     document.SetString(section.c_str(), kCPUCountKey, count);
     document.SetString(section.c_str(), kCPUMaskKey, MaskText(rule.CPUMask).c_str());
+    const std::u16string core_class(CoreClassValue(rule.CPUClass));
+    if (!core_class.empty()) document.SetString(section.c_str(), kCPUClassKey, core_class.c_str());
   }
 }
 

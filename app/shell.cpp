@@ -69,6 +69,7 @@ int CShell::Start() {
   engine_.reset(new CCPULimitThread());
   engine_.get()->Start();
   context_.Engine = engine_.get();
+  context_.Classes = engine_.get()->Classes();
 
   AddTrayIcon(mainWindow);
   trayIconAdded_ = true;
@@ -76,13 +77,18 @@ int CShell::Start() {
   return 1;
 }
 
+void DispatchUiMessage(MSG& message) {
+  AppContext* context = CurrentAppContext();
+  HWND list = context != nullptr ? context->ListDialog : nullptr;
+  if (list != nullptr && IsDialogMessageW(list, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
 void CShell::RunMessageLoop() {
   MSG message;
   // GetMessageW gives -1 on failure: that must end the loop, not spin.
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchUiMessage(message);
 }
 
 CShell::~CShell() {

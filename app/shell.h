@@ -30,7 +30,8 @@ class CShell {
   // window could not be made. Call once.
   int Start();
 
-  // Dispatches messages until the main window is destroyed.
+  // Dispatches messages, each through DispatchUiMessage, until the main
+  // window is destroyed.
   void RunMessageLoop();
 
   AppContext& Context() { return context_; }
@@ -44,5 +45,11 @@ class CShell {
   AppContext context_;
   bool trayIconAdded_ = false;
 };
+
+// Hands one message of the user-interface thread on: first to the rule-list
+// dialog's keyboard handling (Tab, Shift+Tab and its buttons' access keys),
+// else translated and dispatched as usual. Modal windows run loops of their
+// own.
+void DispatchUiMessage(MSG& message);
 
 }  // namespace tarrowin

@@ -2,6 +2,8 @@
 // menu (resource 102).
 #include "app/tray_icon.h"
 
+#include <commctrl.h>
+
 #include "app/interface_resources.h"
 #include "app/main_window.h"
 #include "app/resource.h"
@@ -25,6 +27,35 @@ constexpr int kRetryAttempts = 300;
 NotifyIconCall notify_icon = Shell_NotifyIconW;
 // Attempts left while the retry timer runs; user-interface thread only.
 int retries_left = 0;
+// The icon last handed to the shell, which keeps a copy of its own.
+UniqueIcon tray_icon;
+
+// The program's icon at the size the shell shows in the notification area
+// (the small icon size, larger on a screen of more dots per inch), scaled
+// from its 32 x 32 image: by LoadIconMetric where the common controls have
+// it (version 6), else by LoadImageW.
+HICON LoadTrayIcon() {
+  using LoadIconMetricCall = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, HICON*);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  HICON icon = nullptr;
+  if (HMODULE controls = GetModuleHandleW(L"comctl32.dll")) {
+    // Through void*: a FARPROC takes no arguments, so it cannot be cast to
+    // the call's type directly without a warning.
+    const auto load = reinterpret_cast<LoadIconMetricCall>(
+        reinterpret_cast<void*>(GetProcAddress(controls, "LoadIconMetric")));
+    if (load == nullptr ||
+        FAILED(load(instance, MAKEINTRESOURCEW(IDI_TARROWIN), LIM_SMALL, &icon))) {
+      icon = nullptr;
+    }
+  }
+  if (icon == nullptr) {
+    icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TARROWIN), IMAGE_ICON,
+                                         GetSystemMetrics(SM_CXSMICON),
+                                         GetSystemMetrics(SM_CYSMICON), 0));
+  }
+  tray_icon.reset(icon);
+  return icon;
+}
 
 NOTIFYICONDATAW IconRecord(HWND mainWindow) {
   NOTIFYICONDATAW data{};
@@ -38,13 +69,20 @@ NOTIFYICONDATAW FullRecord(HWND mainWindow) {
   NOTIFYICONDATAW data = IconRecord(mainWindow);
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = WM_TRAYICON;
-  data.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TARROWIN));
+  data.hIcon = LoadTrayIcon();
   lstrcpynW(data.szTip, L"Tarrowin", ARRAYSIZE(data.szTip));
   data.uTimeout = 3;
   return data;
 }
 
 bool Notify(DWORD message, NOTIFYICONDATAW data) { return notify_icon(message, &data) != FALSE; }
+
+// The shell refuses a second icon of the same window and id, so a failed
+// add may mean that it still holds this one: then it is brought up to date.
+bool AddOrModify(HWND mainWindow) {
+  const NOTIFYICONDATAW record = FullRecord(mainWindow);
+  return Notify(NIM_ADD, record) || Notify(NIM_MODIFY, record);
+}
 
 void StartRetrying(HWND mainWindow) {
   retries_left = kRetryAttempts;
@@ -69,20 +107,19 @@ int AddTrayIcon(HWND mainWindow) {
   if (TaskbarCreatedMessage() != 0) {
     ChangeWindowMessageFilterEx(mainWindow, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
   }
-  if (!Notify(NIM_ADD, FullRecord(mainWindow))) StartRetrying(mainWindow);
+  if (!AddOrModify(mainWindow)) StartRetrying(mainWindow);
   return 1;
 }
 
 int RemoveTrayIcon(HWND mainWindow) {
   StopRetrying(mainWindow);
   Notify(NIM_DELETE, IconRecord(mainWindow));
+  tray_icon.reset();
   return 1;
 }
 
 void RestoreTrayIcon(HWND mainWindow) {
-  // The shell refuses a second icon of the same window and id, so a failed
-  // add may mean that it still holds this one.
-  if (Notify(NIM_ADD, FullRecord(mainWindow)) || Notify(NIM_MODIFY, FullRecord(mainWindow))) {
+  if (AddOrModify(mainWindow)) {
     StopRetrying(mainWindow);
   } else {
     StartRetrying(mainWindow);
@@ -90,7 +127,7 @@ void RestoreTrayIcon(HWND mainWindow) {
 }
 
 void RetryTrayIcon(HWND mainWindow) {
-  if (Notify(NIM_ADD, FullRecord(mainWindow)) || --retries_left <= 0) StopRetrying(mainWindow);
+  if (AddOrModify(mainWindow) || --retries_left <= 0) StopRetrying(mainWindow);
 }
 
 NotifyIconCall SetNotifyIconCall(NotifyIconCall call) {

@@ -12,10 +12,13 @@ namespace tarrowin {
 // The main window's timer that retries adding the icon.
 inline constexpr UINT_PTR kTrayRetryTimer = 1;
 
-// Adds the icon (tip "Tarrowin", callback WM_TRAYICON) and lets the shell's
-// "TaskbarCreated" broadcast through the window's message filter. When the
-// shell does not take the icon yet (early in a logon), tries again on
-// kTrayRetryTimer about once a second for five minutes. Returns 1.
+// Adds the icon (the program's icon at the notification area's size, tip
+// "Tarrowin", callback WM_TRAYICON) and lets the shell's "TaskbarCreated"
+// broadcast through the window's message filter. Every add that the shell
+// answers with a failure is followed by a modify, since a busy shell may
+// have taken the icon all the same. When the shell does not take the icon
+// yet (early in a logon), tries again on kTrayRetryTimer about once a second
+// for five minutes. Returns 1.
 int AddTrayIcon(HWND mainWindow);
 
 // Removes the icon and ends any retrying. Returns 1.
@@ -29,7 +32,7 @@ UINT TaskbarCreatedMessage();
 // that the shell still holds is only brought up to date.
 void RestoreTrayIcon(HWND mainWindow);
 
-// On kTrayRetryTimer: one more attempt to add the icon.
+// On kTrayRetryTimer: one more attempt to add (or modify) the icon.
 void RetryTrayIcon(HWND mainWindow);
 
 // Shows the tray menu at the cursor with the current cycle checked; the

@@ -4,8 +4,10 @@ if(WIN32)
   set(TARROWIN_OS win32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                           _WIN32_WINNT=0x0601)
-  # One self-contained .exe: no MinGW runtime DLLs beside it.
-  add_link_options(-static -static-libgcc -static-libstdc++)
+  # One self-contained .exe: no MinGW runtime DLLs beside it; no link time
+  # in its header, so that linking the same objects again gives the same
+  # bytes.
+  add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 else()
   set(TARROWIN_OS posix)
   # 64-bit file offsets and times in 32-bit builds too (the linux32 preset).

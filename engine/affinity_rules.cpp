@@ -64,13 +64,48 @@ AffinityAction ClassifyAffinity(std::int32_t cpu_count, std::uint32_t explicit_m
 std::optional<ProcessorSet> DecideAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
                                            const ProcessorSet& process, const ProcessorSet& system,
                                            IRandomGenerator& generator) {
-  switch (ClassifyAffinity(cpu_count, explicit_mask, process, system)) {
+  return DecideAffinity(cpu_count, explicit_mask, process, system, system, generator);
+}
+
+ProcessorSet ChoosableProcessors(CoreClass core_class, const ProcessorClasses& classes,
+                                 const ProcessorSet& system) {
+  if (core_class == CoreClass::kAny || !classes.Known()) return system;
+  const ProcessorSet of_class =
+      (core_class == CoreClass::kEfficiency ? classes.Efficiency : classes.Performance) & system;
+  return of_class.Empty() ? system : of_class;
+}
+
+int ChosenCount(std::int32_t cpu_count, const ProcessorSet& choosable) {
+  const int available = CountBits(choosable);
+  return cpu_count < available ? cpu_count : available;
+}
+
+AffinityAction ClassifyAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
+                                const ProcessorSet& process, const ProcessorSet& system,
+                                const ProcessorSet& choosable) {
+  if (choosable == system || explicit_mask != 0) {
+    return ClassifyAffinity(cpu_count, explicit_mask, process, system);
+  }
+  const int allowed = ChosenCount(cpu_count, choosable);
+  const int process_cores = CountBits(process);
+  // Fewer than allowed: the table never widens.
+  if (process_cores < allowed) return AffinityAction::kLeave;
+  // Already that many, all of the class.
+  if (process_cores == allowed && choosable.Contains(process)) return AffinityAction::kLeave;
+  return AffinityAction::kChooseCores;
+}
+
+std::optional<ProcessorSet> DecideAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
+                                           const ProcessorSet& process, const ProcessorSet& system,
+                                           const ProcessorSet& choosable,
+                                           IRandomGenerator& generator) {
+  switch (ClassifyAffinity(cpu_count, explicit_mask, process, system, choosable)) {
     case AffinityAction::kLeave:
       break;
     case AffinityAction::kSetExplicitMask:
       return ProcessorSet(explicit_mask);
     case AffinityAction::kChooseCores:
-      return ChooseCores(system, cpu_count, generator);
+      return ChooseCores(choosable, ChosenCount(cpu_count, choosable), generator);
   }
   return std::nullopt;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/limit_rule.h"
+#include "engine/processor_classes.h"
 #include "engine/processor_set.h"
 #include "engine/random_generator.h"
 
@@ -46,6 +48,32 @@ AffinityAction ClassifyAffinity(std::int32_t cpu_count, std::uint32_t explicit_m
 // had.
 std::optional<ProcessorSet> DecideAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
                                            const ProcessorSet& process, const ProcessorSet& system,
+                                           IRandomGenerator& generator);
+
+// The processors of `system` that a random choice for a rule of
+// `core_class` may take: those of its class on a machine with `classes`,
+// else (no class, no classes, or none of the class in `system`) all.
+ProcessorSet ChoosableProcessors(CoreClass core_class, const ProcessorClasses& classes,
+                                 const ProcessorSet& system);
+
+// How many processors a random choice of a rule with `cpu_count` takes from
+// `choosable`: the count, at most as many as there are.
+int ChosenCount(std::int32_t cpu_count, const ProcessorSet& choosable);
+
+// The decision table for a rule whose random choice takes only `choosable`
+// (ChoosableProcessors). Where that is the whole system, it is the table
+// above. Otherwise the rule allows ChosenCount processors of `choosable`:
+// a process with fewer is left alone, one with that many is left alone only
+// when they are all choosable, and any other gets that many of them, drawn
+// at random; so it never gets more processors than it had. An explicit mask
+// wins over the class as over the count: the table above decides, and only
+// its random choice is drawn from `choosable`.
+AffinityAction ClassifyAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
+                                const ProcessorSet& process, const ProcessorSet& system,
+                                const ProcessorSet& choosable);
+std::optional<ProcessorSet> DecideAffinity(std::int32_t cpu_count, std::uint32_t explicit_mask,
+                                           const ProcessorSet& process, const ProcessorSet& system,
+                                           const ProcessorSet& choosable,
                                            IRandomGenerator& generator);
 
 }  // namespace tarrowin

@@ -41,7 +41,9 @@ class AffinityScope {
 }  // namespace
 
 CCPULimitThread::CCPULimitThread()
-    : CCPULimitThread(MakeSystemProcessSource(), os::TickCount(), MakeSystemProcessStarts()) {}
+    : CCPULimitThread(MakeSystemProcessSource(), os::TickCount(), MakeSystemProcessStarts()) {
+  classes_ = ReadSystemProcessorClasses();
+}
 
 CCPULimitThread::CCPULimitThread(std::unique_ptr<IProcessSource> source, std::uint32_t seed,
                                  std::unique_ptr<IProcessStarts> starts)
@@ -93,6 +95,16 @@ void CCPULimitThread::SetRules(std::span<const LimitRule> rules) {
   CLockGuard guard(RulesLock);
   rules_.swap(copy);
   ++rules_version_;  // the rules that name each process are found again
+}
+
+void CCPULimitThread::SetProcessorClasses(const ProcessorClasses& classes) {
+  CLockGuard guard(RulesLock);
+  classes_ = classes;
+}
+
+ProcessorClasses CCPULimitThread::Classes() {
+  CLockGuard guard(RulesLock);
+  return classes_;
 }
 
 void CCPULimitThread::SetChangeHandler(AffinityChangeHandler handler) {
@@ -190,6 +202,11 @@ void CCPULimitThread::EnforcePass() {
   // kept stale first.
   notices_.Take(batch_);
   Absorb(batch_);
+  if (batch_.Stale || !tracks_ids_) passes_on_notices_ = 0;
+  if (tracks_ids_ && ++passes_on_notices_ > kNoticedPathPasses) {
+    known_.Clear();
+    passes_on_notices_ = 1;
+  }
   known_.BeginPass();
   char16_t buffer[kPathCapacity];
   ProcessId id = 0;
@@ -243,8 +260,9 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
     ProcessMasks masks;
     // Masks that cannot be read give no basis for a decision.
     if (source.ReadMasks(&masks) != MaskRead::kRead) continue;
-    const auto mask =
-        DecideAffinity(rule.CPUCount, rule.CPUMask, masks.Process, masks.System, generator_);
+    const ProcessorSet choosable = ChoosableProcessors(rule.CPUClass, classes_, masks.System);
+    const auto mask = DecideAffinity(rule.CPUCount, rule.CPUMask, masks.Process, masks.System,
+                                     choosable, generator_);
     ProcessorSet in_force;
     if (mask && source.SetMask(*mask, &in_force) && change_handler_) {
       change_handler_({id, process.Path, masks.Process, in_force});

@@ -30,6 +30,7 @@
 #include "engine/mersenne_twister.h"
 #include "engine/process_source.h"
 #include "engine/process_starts.h"
+#include "engine/processor_classes.h"
 #include "engine/processor_set.h"
 #include "engine/start_notices.h"
 #include "engine/thread.h"
@@ -65,12 +66,19 @@ class CCPULimitThread : public CThread {
   static constexpr std::int32_t kStopPeriod = -1;  // wait without a time limit
   // Path buffer of one pass, in UTF-16 units; longer paths are cut.
   static constexpr std::size_t kPathCapacity = 2048;
+  // Passes after which what was kept on the strength of notices is read
+  // again all the same: the kernel drops a notice without a word when it
+  // is short of memory, and a program that ran unheard would otherwise
+  // keep an earlier program's path (a minute of the normal cycle).
+  static constexpr int kNoticedPathPasses = 120;
 
   // Watches the system's processes and listens for their starts, with the
-  // generator seeded from the tick count. Does not start the thread.
+  // generator seeded from the tick count and the system's processor
+  // classes. Does not start the thread.
   CCPULimitThread();
   // Watches `source`, listening to `starts` if given, with the generator
-  // seeded with `seed`: for tests and benchmarks.
+  // seeded with `seed`, on a machine without processor classes until
+  // SetProcessorClasses: for tests and benchmarks.
   CCPULimitThread(std::unique_ptr<IProcessSource> source, std::uint32_t seed,
                   std::unique_ptr<IProcessStarts> starts = nullptr);
   // Stops the worker (a pass in progress is finished first) and joins it.
@@ -88,6 +96,11 @@ class CCPULimitThread : public CThread {
   // while a pass runs; the next pass uses the new list. Does not wake the
   // worker.
   void SetRules(std::span<const LimitRule> rules);
+
+  // The processor classes that rules with a class draw their cores from,
+  // for every later pass. Waits while a pass runs.
+  void SetProcessorClasses(const ProcessorClasses& classes);
+  ProcessorClasses Classes();
 
   // Every later pass tells `handler` of each mask it sets successfully, in
   // the order it sets them; an empty handler ends the reports. Waits while
@@ -145,10 +158,12 @@ class CCPULimitThread : public CThread {
   std::vector<LimitRule> rules_;          // guarded by RulesLock
   std::uint64_t rules_version_ = 1;       // guarded by RulesLock; counts SetRules
   AffinityChangeHandler change_handler_;  // guarded by RulesLock
+  ProcessorClasses classes_;              // guarded by RulesLock
   CCriticalSection RulesLock;
   CMersenneTwister generator_;  // used by the worker alone
   CKnownProcesses known_;       // used by passes alone, under RulesLock
   bool tracks_ids_ = false;     // under RulesLock: NoticeBatch::TracksIds
+  int passes_on_notices_ = 0;   // under RulesLock: since kept paths were read
   CStartNotices notices_{CheckPeriod};
   NoticeBatch batch_;                   // under RulesLock
   std::vector<ProcessNotice> started_;  // under RulesLock

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/processor_set.h"
 
@@ -94,6 +95,9 @@ class IProcessSource {
   // Whether two names (paths or file names) are equal, ignoring letter case
   // the way the platform does.
   virtual bool SameName(const char16_t* a, const char16_t* b) = 0;
+  // Folds the letter case of `text` in place, unit by unit, the way SameName
+  // ignores it: name patterns are matched on folded texts.
+  virtual void FoldNameCase(std::u16string& text) = 0;
 };
 
 // The running system's processes.

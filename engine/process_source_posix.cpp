@@ -361,6 +361,10 @@ class CPosixProcessSource final : public IProcessSource {
 
   bool SameName(const char16_t* a, const char16_t* b) override { return EqualNoCase(a, b); }
 
+  void FoldNameCase(std::u16string& text) override {
+    for (char16_t& c : text) c = FoldCase(c);
+  }
+
  private:
   // Holds the /proc folder of the process `process` names; false when it
   // has ended, or when its id names a process of another start time.

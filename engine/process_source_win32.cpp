@@ -156,6 +156,12 @@ class CWin32ProcessSource final : public IProcessSource {
     return lstrcmpiW(reinterpret_cast<const wchar_t*>(a), reinterpret_cast<const wchar_t*>(b)) == 0;
   }
 
+  // By the user's language, as lstrcmpiW compares; the length never changes.
+  void FoldNameCase(std::u16string& text) override {
+    if (text.empty()) return;
+    CharLowerBuffW(reinterpret_cast<wchar_t*>(text.data()), static_cast<DWORD>(text.size()));
+  }
+
  private:
   // The one processor group the open process's threads run in; false when
   // they run in several. Where the system cannot tell, the process counts

@@ -2,15 +2,14 @@
 // can fail after it has moved the old file away (ERROR_UNABLE_TO_MOVE_-
 // REPLACEMENT_2, typically while a virus scanner holds the new file); given
 // a backup name it documents where the old content then is. So the old
-// content always gets a backup name of its own, reserved beforehand, and
-// every failure is judged by what is on disk: both files still in place (try
+// content always gets a backup name that nothing else uses, and every
+// failure is judged by what is on disk: both files still in place (try
 // again a few times, then give up with the target as it was), or the
 // target's name free (move the new file in, else the old one back).
 #include "files/replace_file_win32.h"
 
 #include <string>
 
-#include "engine/win32_handle.h"
 #include "files/os_file.h"
 
 namespace tarrowin {
@@ -29,19 +28,17 @@ bool Exists(const std::wstring& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A name beside `target` that nothing else uses, held by an empty file
-// made under it, so that nobody else's file is overwritten by the backup.
-// Empty when none could be made.
-std::wstring ReserveBackupName(const std::wstring& target) {
+// A name beside `target` that nothing uses yet. It is not held by a file
+// of its own: whether ReplaceFileW overwrites an existing backup file or
+// fails on one is not documented. Empty when every name is taken.
+std::wstring FreeBackupName(const std::wstring& target) {
   for (int attempt = 0; attempt < kBackupNames; ++attempt) {
     std::wstring name = target + L".old";
     if (attempt > 0) name += static_cast<wchar_t>(L'0' + attempt);
     name += L".tmp";
-    const UniqueHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) return name;
+    if (::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return name;
   }
   return {};
 }
@@ -70,7 +67,7 @@ Replacement ReplaceExisting(const std::wstring& source, const std::wstring& targ
                             DWORD attributes) {
   // Without a backup name a failure may leave the old content under a
   // name nobody knows, or nowhere.
-  const std::wstring backup = ReserveBackupName(target);
+  const std::wstring backup = FreeBackupName(target);
   if (backup.empty()) return Replacement::kTargetKept;
   for (int attempt = 1;; ++attempt) {
     if (current_calls.replace(target.c_str(), source.c_str(), backup.c_str(),
@@ -83,8 +80,8 @@ Replacement ReplaceExisting(const std::wstring& source, const std::wstring& targ
     // No documented failure takes the new file away and leaves the target:
     // which content the target holds is unknown, so nothing is removed.
     if (!Exists(source)) return Replacement::kBothKept;
-    // Both files under their own names: the backup is the reserved empty
-    // file, or at most a copy of the target.
+    // Both files under their own names: anything under the backup name
+    // came from this call and is at most a copy of the target.
     if (attempt >= kAttempts) {
       ::DeleteFileW(backup.c_str());
       return Replacement::kTargetKept;

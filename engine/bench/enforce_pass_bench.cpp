@@ -90,6 +90,9 @@ class MemoryProcessSource final : public IProcessSource {
     ++calls_.name_compares;
     return EqualNoCase(a, b);
   }
+  void FoldNameCase(std::u16string& text) override {
+    for (char16_t& c : text) c = FoldCase(c);
+  }
 
  private:
   struct Process {

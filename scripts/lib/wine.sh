@@ -40,7 +40,10 @@ tarrowin_wine_env() {
 
 # tarrowin_wine_prefix DIR: creates and configures a prefix at DIR once
 # (Japanese font replacements, a virtual desktop, the Marlett font), and
-# exports WINEPREFIX=DIR.
+# exports WINEPREFIX=DIR. A prefix made for a locale other than Japanese
+# keeps Wine's own Tahoma (Windows' metrics) for the Latin dialog faces, so
+# that English dialogs come out at their Windows size; only the Japanese
+# faces are replaced there.
 tarrowin_wine_prefix() {
   local dir="$1"
   export WINEPREFIX="$dir"
@@ -50,6 +53,13 @@ tarrowin_wine_prefix() {
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w 2>/dev/null || true
   local reg="$dir/tarrowin.reg"
+  # Japanese: the Latin dialog faces too, since Japanese text is shown in
+  # them. Else Wine's own Tahoma stays for them.
+  local latin_faces=() latin_files=()
+  case "${TARROWIN_WINE_LANG:-ja_JP.UTF-8}" in
+    ja*) latin_faces=("MS Shell Dlg" "MS Shell Dlg 2" "Tahoma") ;;
+    *) latin_files=(tahoma.ttf tahomabd.ttf) ;;
+  esac
   local font="IPAPGothic"
   # grep reads the whole list: with -q it could end fc-list early, which
   # fails the pipe under pipefail.
@@ -59,8 +69,7 @@ tarrowin_wine_prefix() {
   {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n'
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-    for name in "ＭＳ Ｐゴシック" "MS PGothic" "MS UI Gothic" "MS Shell Dlg" \
-                "MS Shell Dlg 2" "Tahoma"; do
+    for name in "ＭＳ Ｐゴシック" "MS PGothic" "MS UI Gothic" "${latin_faces[@]}"; do
       printf '"%s"="%s"\r\n' "$name" "$font"
     done
     printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n'
@@ -69,13 +78,16 @@ tarrowin_wine_prefix() {
     printf '"Default"="1024x768"\r\n'
   } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
   wine regedit /S "$reg" >/dev/null 2>&1 || true
-  local marlett
-  for marlett in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf; do
-    if [ -f "$marlett" ]; then
-      mkdir -p "$dir/drive_c/windows/Fonts"
-      cp "$marlett" "$dir/drive_c/windows/Fonts/"
-      break
-    fi
+  # Wine does not find fonts-wine's copies by itself.
+  local font_file folder
+  for font_file in marlett.ttf "${latin_files[@]}"; do
+    for folder in /usr/share/wine/fonts /usr/lib/wine/fonts; do
+      if [ -f "$folder/$font_file" ]; then
+        mkdir -p "$dir/drive_c/windows/Fonts"
+        cp "$folder/$font_file" "$dir/drive_c/windows/Fonts/"
+        break
+      fi
+    done
   done
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true

@@ -64,6 +64,9 @@ class FakeProcesses : public IProcessSource {
     }
     return *a == *b;
   }
+  void FoldNameCase(std::u16string& text) override {
+    for (char16_t& c : text) c = Lower(c);
+  }
 
  private:
   static char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }

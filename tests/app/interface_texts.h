@@ -50,6 +50,13 @@ inline const std::vector<InterfaceText>& InterfaceTexts() {
       {IDS_EDIT_CAPTION, L"CPU制限プログラムの編集", L"Edit Limited Program"},
       {IDS_ADD_BUTTON, L"追加(&A)", L"&Add"},
       {IDS_EDIT_BUTTON, L"編集(&E)", L"&OK"},
+      {IDS_CORE_CLASS_LABEL, L"コアの種類(&T)", L"Core &type:"},
+      {IDS_CORE_CLASS_ANY, L"指定なし", L"Any"},
+      {IDS_CORE_CLASS_EFFICIENCY, L"高効率コア", L"Efficiency"},
+      {IDS_CORE_CLASS_PERFORMANCE, L"高性能コア", L"Performance"},
+      {IDS_CORES_EFFICIENCY, L"高効率", L"E-cores"},
+      {IDS_CORES_PERFORMANCE, L"高性能", L"P-cores"},
+      {IDS_EFFICIENCY_CORES, L"高効率コア", L"Efficiency cores"},
   };
   return texts;
 }

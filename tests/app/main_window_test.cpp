@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -394,11 +395,13 @@ bool PumpUntil(const std::function<bool()>& condition,
 
 // Stands between the program and the shell's icon calls: records each one,
 // passes it on, and answers the first `refusedAdds` adds (and, when asked,
-// every modify) with a failure, as a shell that is not up yet does.
+// every modify) with a failure, as a shell that is not up yet does; after
+// those, the next `lostAdds` adds reach the shell but report a failure all
+// the same, as a busy shell's answer that comes too late does.
 class NotifyIconRecorder {
  public:
-  explicit NotifyIconRecorder(int refusedAdds = 0, bool refuseModify = false)
-      : refusedAdds_(refusedAdds), refuseModify_(refuseModify) {
+  explicit NotifyIconRecorder(int refusedAdds = 0, bool refuseModify = false, int lostAdds = 0)
+      : refusedAdds_(refusedAdds), refuseModify_(refuseModify), lostAdds_(lostAdds) {
     current_ = this;
     previous_ = SetNotifyIconCall(Call);
   }
@@ -441,6 +444,10 @@ class NotifyIconRecorder {
     if (message == NIM_ADD && taken) {
       self.lastAdded_ = *data;
       self.added_ = true;
+      if (self.lostAdds_ > 0) {
+        --self.lostAdds_;
+        return FALSE;
+      }
     }
     return taken;
   }
@@ -449,12 +456,26 @@ class NotifyIconRecorder {
   NotifyIconCall previous_ = nullptr;
   int refusedAdds_;
   bool refuseModify_;
+  int lostAdds_;
   std::vector<std::pair<DWORD, NOTIFYICONDATAW>> calls_;
   NOTIFYICONDATAW lastAdded_{};
   bool added_ = false;
 };
 
-// The icon as the program registers it.
+// The width and height of an icon's image; 0 x 0 for no icon.
+SIZE IconSize(HICON icon) {
+  ICONINFO info{};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return {0, 0};
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+  const LONG height = info.hbmColor != nullptr ? bitmap.bmHeight : bitmap.bmHeight / 2;
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  return {bitmap.bmWidth, height};
+}
+
+// The icon as the program registers it: the program's icon at the size the
+// shell shows, the small icon size (its resource holds only 32 x 32).
 void ExpectFullRecord(const NOTIFYICONDATAW* data, HWND window) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->cbSize, static_cast<DWORD>(NOTIFYICONDATAW_V2_SIZE));
@@ -462,7 +483,9 @@ void ExpectFullRecord(const NOTIFYICONDATAW* data, HWND window) {
   EXPECT_EQ(data->uID, 0u);
   EXPECT_EQ(data->uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
   EXPECT_EQ(data->uCallbackMessage, 0x8001u);
-  EXPECT_EQ(data->hIcon, LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TARROWIN)));
+  const SIZE size = IconSize(data->hIcon);
+  EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(size.cy, GetSystemMetrics(SM_CYSMICON));
   EXPECT_STREQ(data->szTip, L"Tarrowin");
 }
 
@@ -611,7 +634,8 @@ TEST_F(MainWindowTest, IconRefusedAfterTheTaskbarIsCreatedIsTriedAgain) {
   EXPECT_EQ(calls, (std::vector<DWORD>{NIM_ADD, NIM_MODIFY}));
   EXPECT_FALSE(TrayIconExists(MainWindow()));
   ASSERT_TRUE(PumpUntil([&] { return recorder.Count(NIM_ADD) >= 2; }));
-  EXPECT_EQ(recorder.Count(NIM_MODIFY), 1);
+  // Each retry, too, follows its refused add with a modify.
+  EXPECT_EQ(recorder.Count(NIM_MODIFY), recorder.Count(NIM_ADD));
   EXPECT_FALSE(TrayIconExists(MainWindow()));
   // The next tick, sent at once, finds the shell ready.
   recorder.Accept();
@@ -647,6 +671,34 @@ TEST_F(MainWindowTest, TrayIconRetryGivesUpAndTheNextTaskbarTriesAgain) {
   DropTrayIcon(MainWindow());
 }
 
+// An add that reached the shell but reported a failure: the icon is there,
+// so the program brings it up to date instead of adding it again and again,
+// at start-up and on a retry alike.
+struct LostAddCase {
+  const char* name;
+  int refusedAdds;
+};
+
+class TrayIconLostAddTest : public ShellTest, public ::testing::WithParamInterface<LostAddCase> {
+ protected:
+  void SetUp() override { StartShell(nullptr); }
+  NotifyIconRecorder recorder_{GetParam().refusedAdds, false, 1};
+};
+
+TEST_P(TrayIconLostAddTest, TheIconIsBroughtUpToDateAndTheRetryingStops) {
+  ASSERT_TRUE(PumpUntil([&] { return TrayIconExists(MainWindow()); }));
+  EXPECT_EQ(recorder_.Count(NIM_ADD), GetParam().refusedAdds + 1);
+  EXPECT_GE(recorder_.Count(NIM_MODIFY), 1);
+  // No retry timer is left running.
+  EXPECT_FALSE(KillTimer(MainWindow(), kTrayRetryTimer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TrayIconLostAddTest,
+                         ::testing::Values(LostAddCase{"AtStartUp", 0}, LostAddCase{"OnARetry", 1}),
+                         [](const ::testing::TestParamInfo<LostAddCase>& info) {
+                           return info.param.name;
+                         });
+
 constexpr wchar_t kAddCaption[] = L"CPU制限プログラムの追加";
 constexpr wchar_t kMaskCaption[] = L"制限CPUマスクの設定";
 constexpr wchar_t kOpenCaption[] = L"設定ファイルを開く";
@@ -656,9 +708,15 @@ constexpr wchar_t kDoneCaption[] = L"処理完了";
 // innermost one.
 enum class OpenDialog { kRuleEditor, kMaskDialog, kFileChooser, kMessageBox };
 
+// How the exit is asked for: the tray menu's "終了(&X)"; closing the window
+// (the close box, Alt+F4, taskkill without /f); the end of the session; the
+// Restart Manager closing the program for an installer.
+enum class ExitRoute { kTrayMenu, kClose, kSessionEnd, kRestartManager };
+
 struct ModalCase {
   const char* name;
   OpenDialog dialog;
+  ExitRoute exit = ExitRoute::kTrayMenu;
 };
 
 std::wstring InnermostCaption(OpenDialog dialog) {
@@ -841,23 +899,48 @@ TEST_P(ModalRestoreTest, ShowsTheWindowDisabledAndBringsTheDialogForward) {
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ModalRestoreTest, kModalCases, ModalCaseName);
 
-// "終了(&X)" in the tray menu while a dialog is open: the dialogs are closed
-// first, then the main window goes and the message loop ends with 0; the
-// tray icon is removed and the engine stopped by the shutdown.
+// "終了(&X)" in the tray menu, closing the window, the end of the session or
+// the Restart Manager while a dialog is open: the dialogs are closed first,
+// then the main window goes and the message loop ends with 0; the tray icon
+// is removed and the engine stopped by the shutdown.
 using ModalExitTest = ModalTrayTest;
 
 TEST_P(ModalExitTest, ClosesTheDialogsFirstAndEndsCleanly) {
   HWND main = MainWindow();
   HWND list = ListDialog();
   DestroyWatcher watcher(main);
-  TrayMenuDriver menu(main, L'x');  // 終了(&X)
+  const ExitRoute route = GetParam().exit;
+  std::optional<TrayMenuDriver> menu;
+  if (route == ExitRoute::kTrayMenu) menu.emplace(main, L'x');  // 終了(&X)
   ModalDriver driver;
   for (const wchar_t* caption : {kAddCaption, kMaskCaption, kOpenCaption, kDoneCaption}) {
     driver.Tolerate(caption);  // asked to close, they may linger a moment
   }
-  ExpectOpening(driver, [&](HWND) { PostMessageW(main, WM_TRAYICON, 0, WM_RBUTTONDOWN); });
+  LRESULT mayEnd = FALSE;
+  ExpectOpening(driver, [&](HWND) {
+    const LPARAM reason = route == ExitRoute::kRestartManager ? ENDSESSION_CLOSEAPP : 0;
+    switch (route) {
+      case ExitRoute::kTrayMenu:
+        PostMessageW(main, WM_TRAYICON, 0, WM_RBUTTONDOWN);
+        break;
+      case ExitRoute::kClose:
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        break;
+      case ExitRoute::kSessionEnd:
+      case ExitRoute::kRestartManager:
+        // Sent, as the system sends them, one after the other.
+        mayEnd = SendMessageW(main, WM_QUERYENDSESSION, 0, reason);
+        SendMessageW(main, WM_ENDSESSION, TRUE, reason);
+        break;
+    }
+  });
   ASSERT_TRUE(Run(driver));
-  EXPECT_TRUE(menu.opened());
+  if (menu) {
+    EXPECT_TRUE(menu->opened());
+  }
+  if (route == ExitRoute::kSessionEnd || route == ExitRoute::kRestartManager) {
+    EXPECT_EQ(mayEnd, TRUE);
+  }
   EXPECT_TRUE(PumpMessages()) << "the message loop was not asked to end";
   EXPECT_FALSE(IsWindow(main));
   EXPECT_FALSE(IsWindow(list));
@@ -867,7 +950,31 @@ TEST_P(ModalExitTest, ClosesTheDialogsFirstAndEndsCleanly) {
   EXPECT_FALSE(TrayIconExists(main));
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, ModalExitTest, kModalCases, ModalCaseName);
+// Every dialog with every route; the names live as long as the test program.
+std::vector<ModalCase> ModalExitCases() {
+  static std::vector<std::string> names;
+  std::vector<ModalCase> cases;
+  const std::pair<const char*, OpenDialog> dialogs[] = {{"RuleEditor", OpenDialog::kRuleEditor},
+                                                        {"MaskDialog", OpenDialog::kMaskDialog},
+                                                        {"FileChooser", OpenDialog::kFileChooser},
+                                                        {"MessageBox", OpenDialog::kMessageBox}};
+  const std::pair<const char*, ExitRoute> routes[] = {
+      {"TrayMenu", ExitRoute::kTrayMenu},
+      {"Close", ExitRoute::kClose},
+      {"SessionEnd", ExitRoute::kSessionEnd},
+      {"RestartManager", ExitRoute::kRestartManager}};
+  names.reserve(std::size(dialogs) * std::size(routes));
+  for (const auto& [dialogName, dialog] : dialogs) {
+    for (const auto& [routeName, route] : routes) {
+      names.push_back(std::string(dialogName) + "By" + routeName);
+      cases.push_back(ModalCase{names.back().c_str(), dialog, route});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ModalExitTest, ::testing::ValuesIn(ModalExitCases()),
+                         ModalCaseName);
 
 }  // namespace
 }  // namespace tarrowin::testing

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/shell.h"
+
 namespace tarrowin::testing {
 namespace {
 
@@ -96,8 +98,7 @@ bool ModalDriver::Run(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       PostQuitMessage(static_cast<int>(queued.wParam));  // for the caller to see
       break;
     }
-    TranslateMessage(&queued);
-    DispatchMessageW(&queued);
+    DispatchUiMessage(queued);
   }
   return steps_.empty();
 }

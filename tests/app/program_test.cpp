@@ -136,19 +136,26 @@ TEST(ProgramTest, ClosingTheWindowEndsWithExitCodeZeroAndRemovesTheTrayIcon) {
   EXPECT_EQ(CountMainWindows(), 0);
 }
 
+// Waits for the started program's window and tray icon, then opens the
+// rule editor from the menu; `window` and `editor` receive the two.
+void OpenRuleEditorIn(const Program& program, HWND* window, HWND* editor) {
+  ASSERT_TRUE(program.started());
+  *window = program.WaitForMainWindow();
+  ASSERT_NE(*window, nullptr);
+  ASSERT_TRUE(PollUntil([&] { return TrayIconExists(*window); })) << "no tray icon";
+  PostMessageW(*window, WM_COMMAND, ID_ITEM_ADD, 0);
+  ASSERT_TRUE(PollUntil(
+      [&] { return (*editor = OwnedDialog(*window, L"CPU制限プログラムの追加")) != nullptr; }));
+}
+
 // With the rule editor open, a click on the tray icon shows the window but
 // leaves it disabled, and "終了(&X)" from the tray menu still ends the
 // program with exit code 0, its tray icon removed.
 TEST(ProgramTest, WithADialogOpenTheTrayRestoresDisabledAndExitsCleanly) {
   Program program(ProgramPath());
-  ASSERT_TRUE(program.started());
-  HWND window = program.WaitForMainWindow();
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(PollUntil([&] { return TrayIconExists(window); })) << "no tray icon";
-  PostMessageW(window, WM_COMMAND, ID_ITEM_ADD, 0);
+  HWND window = nullptr;
   HWND editor = nullptr;
-  ASSERT_TRUE(PollUntil(
-      [&] { return (editor = OwnedDialog(window, L"CPU制限プログラムの追加")) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(OpenRuleEditorIn(program, &window, &editor));
 
   ForegroundThief thief;
   ASSERT_TRUE(PollUntil([&] { return GetForegroundWindow() == thief.window(); }));
@@ -166,6 +173,50 @@ TEST(ProgramTest, WithADialogOpenTheTrayRestoresDisabledAndExitsCleanly) {
   EXPECT_FALSE(TrayIconExists(window));
   EXPECT_EQ(CountMainWindows(), 0);
 }
+
+// Closing the window (as the close box, Alt+F4 and taskkill without /f do),
+// the end of the session and the Restart Manager, which closes programs so
+// that an installer can replace their files: with the rule editor open, each
+// ends the program with exit code 0 and its tray icon removed.
+struct EndCase {
+  const char* name;
+  UINT query;  // WM_QUERYENDSESSION first, or 0
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+class ProgramEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ProgramEndTest, WithADialogOpenEndsWithExitCodeZeroAndNoTrayIcon) {
+  const EndCase& c = GetParam();
+  Program program(ProgramPath());
+  HWND window = nullptr;
+  HWND editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenRuleEditorIn(program, &window, &editor));
+
+  DWORD_PTR answer = 0;
+  if (c.query != 0) {
+    ASSERT_TRUE(SendMessageTimeoutW(window, c.query, 0, c.lParam, SMTO_NORMAL, 30000, &answer));
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "the program refused to end";
+    ASSERT_TRUE(
+        SendMessageTimeoutW(window, c.message, c.wParam, c.lParam, SMTO_NORMAL, 30000, &answer));
+  } else {
+    PostMessageW(window, c.message, c.wParam, c.lParam);
+  }
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_FALSE(TrayIconExists(window));
+  EXPECT_EQ(CountMainWindows(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ProgramEndTest,
+    ::testing::Values(EndCase{"Close", 0, WM_CLOSE, 0, 0},
+                      EndCase{"SessionEnd", WM_QUERYENDSESSION, WM_ENDSESSION, TRUE,
+                              static_cast<LPARAM>(ENDSESSION_LOGOFF)},
+                      EndCase{"RestartManager", WM_QUERYENDSESSION, WM_ENDSESSION, TRUE,
+                              static_cast<LPARAM>(ENDSESSION_CLOSEAPP)}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 // The resources as they are stored in the file.
 class ProgramResourcesTest : public ::testing::Test {

@@ -410,6 +410,37 @@ TEST_F(RuleEditorTest, AddingAListedNameIsRefusedWhateverItsCase) {
   EXPECT_EQ(RowCount(), 1);
 }
 
+// A pattern is a name like any other to the editor: accepted as typed,
+// and refused only when the same text is listed, whatever the programs it
+// and the listed names stand for.
+TEST_F(RuleEditorTest, PatternsAreAcceptedAndComparedAsText) {
+  PretendSystem(0xFF);
+  AddRule({u"C:\\Games\\*", 2, 0});
+  {
+    ModalDriver driver;
+    driver.Expect(kAddCaption, FillAndClick(L"C:\\Games\\game?.exe", L"1", true, IDC_ACCEPT));
+    ASSERT_TRUE(PressAdd(driver));
+  }
+  {
+    ModalDriver driver;
+    driver.Expect(kAddCaption, FillAndClick(L"build*", L"1", true, IDC_ACCEPT));
+    ASSERT_TRUE(PressAdd(driver));
+  }
+  MessageBoxSeen box;
+  {
+    ModalDriver driver;
+    driver.Expect(kAddCaption, FillAndClick(L"c:\\games\\*", L"3", true, IDC_ACCEPT))
+        .Expect(kErrorCaption, ReadMessageBox(box))
+        .Expect(kAddCaption, Press(IDC_CANCEL));
+    ASSERT_TRUE(PressAdd(driver));
+  }
+  EXPECT_EQ(box.text, L"すでに対象のプロセスは登録されています。");
+  const std::vector<LimitRule> expected = {
+      {u"C:\\Games\\*", 2, 0}, {u"C:\\Games\\game?.exe", 1, 0}, {u"build*", 1, 0}};
+  EXPECT_EQ(Rules(), expected);
+  EXPECT_EQ(CellText(2, 0), L"build*");
+}
+
 TEST_F(RuleEditorTest, EditingMayGiveANameThatAnotherRuleHas) {
   AddRule({u"notepad.exe", 1, 0});
   AddRule({u"other.exe", 2, 0});

@@ -126,6 +126,55 @@ TEST_F(RuleSettingsTest, ExampleFileIsWhatTheProgramWrites) {
   EXPECT_EQ(Saved(rules), example);
 }
 
+// The class key follows the mask, only for the rules that have a class:
+// the other sections are written as before, and the file reads back to the
+// same rules and, saved again, to the same bytes.
+TEST_F(RuleSettingsTest, ClassesAreWrittenOnlyForRulesThatHaveOne) {
+  const std::vector<LimitRule> rules = {
+      {u"backup.exe", 2, 0, CoreClass::kEfficiency},
+      {u"notepad.exe", 1, 0x1},
+      {u"C:\\Games\\*", -4, 0, CoreClass::kPerformance},
+  };
+  const std::string bytes =
+      "[tarrowin1]\r\n"
+      "ProcessName=backup.exe\r\n"
+      "CPUCount=2\r\n"
+      "CPUMask=0x00000000\r\n"
+      "CPUClass=efficiency\r\n"
+      "\r\n"
+      "[tarrowin2]\r\n"
+      "ProcessName=notepad.exe\r\n"
+      "CPUCount=1\r\n"
+      "CPUMask=0x00000001\r\n"
+      "\r\n"
+      "[tarrowin3]\r\n"
+      "ProcessName=C:\\Games\\*\r\n"
+      "CPUCount=-4\r\n"
+      "CPUMask=0x00000000\r\n"
+      "CPUClass=performance\r\n"
+      "\r\n";
+  EXPECT_EQ(Saved(rules), bytes);
+  EXPECT_EQ(Loaded(bytes), rules);
+  EXPECT_EQ(Saved(Loaded(bytes)), bytes);
+}
+
+TEST_F(RuleSettingsTest, FilesWithoutClassesRoundTripByteForByte) {
+  EXPECT_EQ(Saved(Loaded(TwoRulesFile())), TwoRulesFile());
+  for (const LimitRule& rule : Loaded(TwoRulesFile())) EXPECT_EQ(rule.CPUClass, CoreClass::kAny);
+}
+
+TEST(CoreClassValueTest, NamesAndReadsTheTwoClassesExactly) {
+  EXPECT_EQ(CoreClassValue(CoreClass::kEfficiency), u"efficiency");
+  EXPECT_EQ(CoreClassValue(CoreClass::kPerformance), u"performance");
+  EXPECT_EQ(CoreClassValue(CoreClass::kAny), u"");
+  EXPECT_EQ(CoreClassOfValue(u"efficiency"), CoreClass::kEfficiency);
+  EXPECT_EQ(CoreClassOfValue(u"performance"), CoreClass::kPerformance);
+  for (const char16_t* other : {u"", u"any", u"Efficiency", u"PERFORMANCE", u" efficiency",
+                                u"efficiency ", u"efficient", u"e", u"0", u"1"}) {
+    EXPECT_EQ(CoreClassOfValue(other), CoreClass::kAny);
+  }
+}
+
 struct LoadCase {
   const char* name;
   std::string bytes;
@@ -201,7 +250,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "[r]\nProcessName=a.exe\nCPUCount=2\nCPUMask=0x80000001\n",
                  2,
                  {{u"a.exe", 2, 0x80000001}}},
-        LoadCase{"EmptyFile", "", 8, {}}),
+        LoadCase{"EmptyFile", "", 8, {}},
+        LoadCase{"ClassesReadCaseSensitively",
+                 "[a]\nProcessName=a.exe\nCPUCount=2\nCPUMask=0\nCPUClass=efficiency\n"
+                 "[b]\nProcessName=b.exe\nCPUCount=2\nCPUMask=0\nCPUClass=Performance\n"
+                 "[c]\nProcessName=c.exe\nCPUCount=2\nCPUMask=0\nCPUClass=\n"
+                 "[d]\nCPUClass=performance\nProcessName=d.exe\nCPUCount=2\nCPUMask=0\n",
+                 8,
+                 {{u"a.exe", 2, 0, CoreClass::kEfficiency},
+                  {u"b.exe", 2, 0},
+                  {u"c.exe", 2, 0},
+                  {u"d.exe", 2, 0, CoreClass::kPerformance}}},
+        LoadCase{"ClassAloneMakesNoRule", "[a]\nProcessName=a.exe\nCPUClass=efficiency\n", 8, {}},
+        // The clamp leaves the class alone; a machine without classes keeps
+        // it for one that has them.
+        LoadCase{"ClassKeptThroughTheClamp",
+                 "[a]\nProcessName=a.exe\nCPUCount=64\nCPUMask=0x3\nCPUClass=performance\n",
+                 2,
+                 {{u"a.exe", 2, 0, CoreClass::kPerformance}}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

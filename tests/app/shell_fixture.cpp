@@ -17,8 +17,7 @@ bool PumpMessages() {
       EXPECT_EQ(message.wParam, 0u);
       return true;
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    DispatchUiMessage(message);
   }
   return false;
 }

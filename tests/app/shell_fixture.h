@@ -49,8 +49,8 @@ class ShellTest : public ::testing::Test {
 };
 
 // Dispatches every message waiting in this thread's queue, the posted ones
-// included, until the queue is empty or the quit message arrives. Returns
-// true when it did (with exit code 0).
+// included, as the program's message loop does, until the queue is empty or
+// the quit message arrives. Returns true when it did (with exit code 0).
 bool PumpMessages();
 
 // Text of menu item `position` of `menu`.

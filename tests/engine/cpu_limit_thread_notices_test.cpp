@@ -242,6 +242,23 @@ TEST_F(NoticeWorkerTest, AKeptPathIsNeverAppliedToALaterProcessOfItsId) {
   EXPECT_EQ(source_->MaskOf(1), 0xFFu);
 }
 
+// The kernel drops a notice without a word when it is short of memory:
+// what was kept on the strength of notices is read again now and then.
+TEST_F(NoticeWorkerTest, PathsKeptOnNoticesAreReadAgainAfterAWhile) {
+  ASSERT_EQ(engine_->Start(), 1);
+  engine_->EnforcePass();
+  const int first = source_->path_reads;
+  EXPECT_EQ(first, 2);
+  for (int pass = 1; pass < CCPULimitThread::kNoticedPathPasses; ++pass) {
+    engine_->EnforcePass();
+  }
+  EXPECT_EQ(source_->path_reads, first);
+  engine_->EnforcePass();
+  EXPECT_EQ(source_->path_reads, first + 2);
+  engine_->EnforcePass();
+  EXPECT_EQ(source_->path_reads, first + 2);
+}
+
 TEST_F(NoticeWorkerTest, WithoutNoticesOfEveryNewIdPathsOfUnknownStartAreReadEachPass) {
   starts_->tells_every_new_id = false;
   ASSERT_EQ(engine_->Start(), 1);

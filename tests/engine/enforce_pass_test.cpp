@@ -126,6 +126,137 @@ INSTANTIATE_TEST_SUITE_P(
                      Outcome::kRandomChoice}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
 
+// --- Rules with a processor class ---
+
+// A hybrid machine: performance cores 0-3, efficiency cores 4-7.
+constexpr ProcessorClasses kHybrid{0x0F, 0xF0};
+
+// Processors `first` to `last`.
+ProcessorSet Range(int first, int last) {
+  ProcessorSet set;
+  for (int processor = first; processor <= last; ++processor) set.Add(processor);
+  return set;
+}
+
+// A large one: performance threads 0-63, efficiency cores 64-79.
+const ProcessorClasses kWideHybrid{Range(0, 63), Range(64, 79)};
+
+struct ClassCase {
+  const char* name;
+  ProcessorClasses classes;
+  ProcessorSet system, process;
+  std::int32_t count;
+  std::uint32_t explicit_mask;
+  CoreClass core_class;
+  Outcome outcome;
+  // For a random choice: the processors it is drawn from and how many.
+  ProcessorSet drawn_from{};
+  int drawn = 0;
+  // Whether the next pass leaves what this one gave. An explicit mask that
+  // the system cannot take is drawn for again on every pass, as the table
+  // has it without classes.
+  bool kept = true;
+};
+
+class ClassDecisionTest : public EnforcePassTest,
+                          public ::testing::WithParamInterface<ClassCase> {};
+
+TEST_P(ClassDecisionTest, DrawsFromTheRulesClass) {
+  const ClassCase& c = GetParam();
+  engine_->SetProcessorClasses(c.classes);
+  source_->system_mask = c.system;
+  source_->processes = {{.id = 40, .path = u"C:\\Apps\\app.exe", .mask = c.process}};
+  SetRules({{u"app.exe", c.count, c.explicit_mask, c.core_class}});
+  Pass();
+  std::vector<MaskChange> expected;
+  if (c.outcome == Outcome::kExplicitMask) expected = {{40, c.explicit_mask}};
+  if (c.outcome == Outcome::kRandomChoice) {
+    expected = {{40, ChooseCores(c.drawn_from, c.drawn, reference_)}};
+    EXPECT_EQ(CountBits(expected[0].mask), c.drawn);
+    EXPECT_LE(c.drawn, CountBits(c.process)) << "never more processors than it had";
+  }
+  EXPECT_EQ(source_->changes, expected);
+  const ProcessorSet choosable = ChoosableProcessors(c.core_class, c.classes, c.system);
+  EXPECT_EQ(ClassifyAffinity(c.count, c.explicit_mask, c.process, c.system, choosable),
+            ActionOf(c.outcome));
+  source_->changes.clear();
+  Pass();
+  EXPECT_EQ(source_->changes.empty(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ClassDecisionTest,
+    ::testing::Values(
+        ClassCase{"ChoiceInsideTheClass", kHybrid, 0xFF, 0xFF, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 2},
+        ClassCase{"PerformanceClass", kHybrid, 0xFF, 0xFF, 2, 0, CoreClass::kPerformance,
+                  Outcome::kRandomChoice, 0x0F, 2},
+        ClassCase{"WrongClassRightCount", kHybrid, 0xFF, 0x03, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 2},
+        ClassCase{"PartlyWrongClassRightCount", kHybrid, 0xFF, 0x11, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 2},
+        ClassCase{"RightClassRightCount", kHybrid, 0xFF, 0x30, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kLeave},
+        ClassCase{"ClassSmallerThanTheCount", kHybrid, 0xFF, 0xFF, 6, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 4},
+        ClassCase{"AlreadyOnTheWholeSmallerClass", kHybrid, 0xFF, 0xF0, 6, 0,
+                  CoreClass::kEfficiency, Outcome::kLeave},
+        // The rule allows all processors, but only those of its class.
+        ClassCase{"CountOfTheWholeSystem", kHybrid, 0xFF, 0xFF, 8, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0xF0, 4},
+        // Fewer processors than the rule allows: never widened, whatever
+        // their class.
+        ClassCase{"FewerThanAllowedOnTheWrongClass", kHybrid, 0xFF, 0x01, 2, 0,
+                  CoreClass::kEfficiency, Outcome::kLeave},
+        ClassCase{"FewerThanTheClassAllows", kHybrid, 0xFF, 0x07, 6, 0, CoreClass::kEfficiency,
+                  Outcome::kLeave},
+        ClassCase{"ExplicitMaskWinsOverTheClass", kHybrid, 0xFF, 0xFF, 2, 0x03,
+                  CoreClass::kEfficiency, Outcome::kExplicitMask},
+        ClassCase{"ExplicitMaskOutsideTheSystemFallsBackToTheClass", kHybrid, 0xFF, 0xFF, 2, 0x300,
+                  CoreClass::kEfficiency, Outcome::kRandomChoice, 0xF0, 2, false},
+        ClassCase{"NoClassesOnTheMachine",
+                  {},
+                  0xFF,
+                  0xFF,
+                  2,
+                  0,
+                  CoreClass::kEfficiency,
+                  Outcome::kRandomChoice,
+                  0xFF,
+                  2},
+        ClassCase{"NoClassesRuleOfEveryProcessor",
+                  {},
+                  0xFF,
+                  0xFF,
+                  8,
+                  0,
+                  CoreClass::kEfficiency,
+                  Outcome::kLeave},
+        ClassCase{"NoClassesWrongHalfRightCount",
+                  {},
+                  0xFF,
+                  0x03,
+                  2,
+                  0,
+                  CoreClass::kEfficiency,
+                  Outcome::kLeave},
+        ClassCase{"RuleWithoutClassOnAHybridMachine", kHybrid, 0xFF, 0xFF, 2, 0, CoreClass::kAny,
+                  Outcome::kRandomChoice, 0xFF, 2},
+        ClassCase{"RuleWithoutClassRightCountAnyProcessors", kHybrid, 0xFF, 0x03, 2, 0,
+                  CoreClass::kAny, Outcome::kLeave},
+        // None of the class is in the system the process may be given.
+        ClassCase{"ClassAbsentFromTheSystem", kHybrid, 0x0F, 0x0F, 2, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0x0F, 2},
+        ClassCase{"PartOfTheClassInTheSystem", kHybrid, 0x3F, 0x3F, 4, 0, CoreClass::kEfficiency,
+                  Outcome::kRandomChoice, 0x30, 2},
+        ClassCase{"WideMachineChoiceAboveTheFirst64", kWideHybrid, Range(0, 79), Range(0, 79), 4, 0,
+                  CoreClass::kEfficiency, Outcome::kRandomChoice, Range(64, 79), 4},
+        ClassCase{"WideMachineWrongClassRightCount", kWideHybrid, Range(0, 79), Range(60, 63), 4, 0,
+                  CoreClass::kEfficiency, Outcome::kRandomChoice, Range(64, 79), 4},
+        ClassCase{"WideMachineRightClassRightCount", kWideHybrid, Range(0, 79), Range(70, 73), 4, 0,
+                  CoreClass::kEfficiency, Outcome::kLeave}),
+    [](const ::testing::TestParamInfo<ClassCase>& info) { return info.param.name; });
+
 // --- Matching a rule's name against a process's path ---
 
 struct MatchCase {
@@ -166,7 +297,48 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"FullWidthLetters", u"C:\\ａｐｐ.exe", u"ＡＰＰ.exe", true}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
+// Patterns: a name holding `*` or `?`. One with a folder separator is
+// matched against the whole path, one without against the file name.
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, MatchTest,
+    ::testing::Values(
+        MatchCase{"FolderPattern", u"D:\\Games\\Lib\\x\\game.exe", u"D:\\Games\\*", true},
+        MatchCase{"FolderPatternOtherFolder", u"D:\\Tools\\game.exe", u"D:\\Games\\*", false},
+        MatchCase{"FolderPatternOtherCase", u"d:\\games\\lib\\GAME.EXE", u"D:\\Games\\*.exe", true},
+        MatchCase{"FolderPatternNeedsTheWholePath", u"D:\\Games\\game.exe", u"Games\\*", false},
+        MatchCase{"StarCrossesFolders", u"C:\\a\\b\\c\\tool.exe", u"C:\\*\\tool.exe", true},
+        MatchCase{"FolderInTheMiddle", u"E:\\x\\steamapps\\common\\g.exe", u"*\\steamapps\\*",
+                  true},
+        MatchCase{"SlashPatternBackslashPath", u"C:\\Build\\cl.exe", u"C:/Build/*", true},
+        MatchCase{"BackslashPatternSlashPath", u"/opt/build/cc1plus", u"\\opt\\build\\*", true},
+        MatchCase{"LinuxFolderPattern", u"/usr/lib/jvm/bin/java", u"/usr/lib/*/java", true},
+        MatchCase{"FileNamePrefix", u"C:\\Apps\\buildtool64.exe", u"build*", true},
+        MatchCase{"FileNamePrefixOtherCase", u"C:\\Apps\\BuildTool.exe", u"build*.EXE", true},
+        MatchCase{"FileNameOnlyNotFolders", u"C:\\build\\tool.exe", u"build*", false},
+        MatchCase{"FileNameSuffix", u"C:\\x\\compile-worker.exe", u"*-worker.exe", true},
+        MatchCase{"QuestionMarkIsOneCharacter", u"C:\\x\\app1.exe", u"app?.exe", true},
+        MatchCase{"QuestionMarkNotTwo", u"C:\\x\\app12.exe", u"app?.exe", false},
+        MatchCase{"QuestionMarkNotNone", u"C:\\x\\app.exe", u"app?.exe", false},
+        MatchCase{"QuestionMarkJapanese", u"C:\\ツール\\設定.exe", u"?定.EXE", true},
+        MatchCase{"StarAlone", u"C:\\x\\anything.exe", u"*", true},
+        MatchCase{"PatternMustFitToTheEnd", u"C:\\x\\tool.exe.bak", u"tool*.exe", false}),
+    [](const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
+
 // --- Passes ---
+
+TEST_F(EnforcePassTest, PatternsAreMatchedOncePerProcessForEachRuleList) {
+  source_->processes = {{.id = 1, .path = u"C:\\Games\\a.exe", .mask = 0xFF, .start_time = 10},
+                        {.id = 2, .path = u"C:\\Games\\b.exe", .mask = 0xFF, .start_time = 20},
+                        {.id = 3, .path = u"C:\\Tools\\c.exe", .mask = 0xFF, .start_time = 30}};
+  SetRules({{u"C:\\Games\\*", 2, 0x3}, {u"c.exe", 1, 0x4}});
+  for (int pass = 0; pass < 4; ++pass) Pass();
+  // The pattern and each path folded once; the literal name never.
+  EXPECT_EQ(source_->name_folds, 6);
+  EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{1, 0x3}, {2, 0x3}, {3, 0x4}}));
+  SetRules({{u"C:\\Games\\*", 2, 0x3}, {u"c.exe", 1, 0x4}});
+  Pass();
+  EXPECT_EQ(source_->name_folds, 12);
+}
 
 TEST_F(EnforcePassTest, RandomChoiceIsKeptOnTheNextPass) {
   source_->processes = {{.id = 5, .path = u"C:\\a.exe", .mask = 0xFF}};
@@ -397,13 +569,6 @@ struct ReportedChange {
 };
 
 // --- Processes kept within a cpuset (a Linux container) ---
-
-// Processors `first` to `last`.
-ProcessorSet Range(int first, int last) {
-  ProcessorSet processors;
-  for (int cpu = first; cpu <= last; ++cpu) processors.Add(cpu);
-  return processors;
-}
 
 class CpusetPassTest : public EnforcePassTest {
  protected:

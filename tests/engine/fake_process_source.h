@@ -60,6 +60,7 @@ class FakeProcessSource : public IProcessSource {
   std::vector<MaskChange> changes;
   std::vector<ProcessId> affinity_opens;
   int path_reads = 0;
+  int name_folds = 0;  // texts folded to match name patterns
   // Out-of-order use seen: a second snapshot or affinity access while one is
   // open, masks read or set without an open access, a walk without snapshot.
   int misuse = 0;
@@ -170,6 +171,10 @@ class FakeProcessSource : public IProcessSource {
   void CloseAffinity() override { affinity_ = nullptr; }
 
   bool SameName(const char16_t* a, const char16_t* b) override { return EqualNoCase(a, b); }
+  void FoldNameCase(std::u16string& text) override {
+    ++name_folds;
+    for (char16_t& c : text) c = FoldCase(c);
+  }
 
  private:
   static bool Names(const ProcessIdentity& process, const FakeProcess& p) {

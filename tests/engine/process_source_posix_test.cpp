@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -304,6 +305,21 @@ INSTANTIATE_TEST_SUITE_P(Rules, PosixEnforcementTest,
                          ::testing::Values(RuleCase{"BareNameRandomCore", false, false},
                                            RuleCase{"FullPathExplicitCore", true, true}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(PosixPatternTest, FolderPatternInOtherCaseNarrowsTheChild) {
+  ChildProcess child({.helper = Helper("engine_affinity_child")});
+  ASSERT_TRUE(child.WaitUntilReady());
+  const std::uint32_t before = AffinityOf(child.pid());
+  if (CountBits(before) < 2 || before != AffinityOf(0)) {
+    GTEST_SKIP() << "the child may not use all of at least two processors";
+  }
+  std::string pattern = child.path().parent_path().string() + "/*";
+  for (char& c : pattern) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  CCPULimitThread engine;
+  engine.SetRules(std::vector<LimitRule>{{Utf16(pattern), 1, 0}});
+  engine.EnforcePass();
+  EXPECT_EQ(CountBits(AffinityOf(child.pid())), 1);
+}
 
 // --- Threads that the first narrowing does not reach ---
 

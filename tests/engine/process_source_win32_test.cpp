@@ -412,6 +412,17 @@ TEST_F(Win32EnforcementTest, FullPathRuleAppliesItsExplicitMask) {
   EXPECT_EQ(MasksOf(child_.process()).process, highest);
 }
 
+// The pattern is matched on the path as the system gives it, its letter
+// case folded as lstrcmpiW ignores it.
+TEST_F(Win32EnforcementTest, FolderPatternInOtherCaseNarrowsTheChild) {
+  std::wstring pattern = FolderOf(child_.path()) + L"\\*";
+  CharUpperBuffW(pattern.data(), static_cast<DWORD>(pattern.size()));
+  CCPULimitThread engine;
+  engine.SetRules(std::vector<LimitRule>{{Utf16(pattern), 1, 0}});
+  engine.EnforcePass();
+  EXPECT_EQ(CountBits(MasksOf(child_.process()).process), 1);
+}
+
 TEST_F(Win32EnforcementTest, PassesLeaveNoHandleOpen) {
   CCPULimitThread engine;
   engine.SetRules(std::vector<LimitRule>{{Utf16(child_.name()), 1, 0}});

@@ -22,19 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_files::FakeReplaceFile;
+using testing_files::FilesIn;
 using testing_files::MoveRule;
-using testing_files::ReadBytes;
 using testing_files::ReplaceOutcome;
 using testing_files::WriteBytes;
-
-// Every file in `dir` with its content.
-std::map<std::string, std::string> FilesIn(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    files[entry.path().filename().string()] = ReadBytes(entry.path());
-  }
-  return files;
-}
 
 struct OutcomeCase {
   const char* name;

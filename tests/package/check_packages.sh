@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Checks the release packages that scripts/package makes, under Wine:
+# - packaging the same build again gives the same bytes, MSIs included, and
+#   the programs carry no link time;
 # - each zip holds exactly its seven files, its programs are the build's,
 #   its text files have CR LF line ends, and the win64 program starts from
 #   it and shows its main window;
 # - the x64 MSI installs, puts the files and the shortcut in place, the
 #   installed program starts, newer packages replace it (one entry in the
-#   installed-programs list), an older one is refused, and removing it
-#   leaves nothing behind; the x86 MSI installs into the 32-bit Program Files
-#   folder and is removed (this Wine cannot run 32-bit programs);
-# - the logon scripts: their schtasks options, and what they run, in Wine's
-#   cmd, with stand-ins for schtasks, fltmc and powershell.
+#   installed-programs list) and keep a tarrowin.ini of the user's, an older
+#   one is refused, and removing it leaves nothing of its own behind; the
+#   x86 MSI installs into the 32-bit Program Files folder and is removed
+#   (this Wine cannot run 32-bit programs);
+# - the logon scripts: their schtasks options, what they run, and that the
+#   start is refused for a program that others could replace, in Wine's
+#   cmd, with stand-ins for schtasks, fltmc, powershell and icacls (whose
+#   answers are written here in the format that Microsoft documents: Wine's
+#   own icacls prints nothing and ACLs mean nothing under Wine).
 #   tests/package/check_packages.sh
 # Needs the win64 and win32 builds (scripts/test makes them) and a display
 # (DISPLAY); uses a throwaway Wine prefix of its own. Exits non-zero when a
@@ -46,7 +52,8 @@ check() {  # check DESCRIPTION COMMAND...: one named check
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win64/CMakeCache.txt)
-files=(LICENSE.txt README.txt pcf.exe start-at-logon.cmd stop-at-logon.cmd tarrowin.exe tarrowin.ini)
+files=(LICENSE.txt README.txt pcf.exe start-at-logon.cmd stop-at-logon.cmd tarrowin.example.ini
+       tarrowin.exe)
 
 echo "packages: scripts/package for $version, and for 0.0.0.3 and 0.1.0.0 to test upgrades"
 dist="$work/dist"
@@ -60,15 +67,32 @@ for v in "$version" 0.0.0.3 0.1.0.0; do
     { cat "$work/package.log"; echo "packages: scripts/package failed"; exit 1; }
 done
 
+# --- Reproducible ---------------------------------------------------------
+
+echo "packages: scripts/package again, for the same bytes"
+# A second of difference is what a time taken from the clock would show.
+sleep 1
+scripts/package --out "$work/dist-again" >"$work/package.log" 2>&1 ||
+  { cat "$work/package.log"; echo "packages: scripts/package failed"; exit 1; }
+same_folders() {
+  diff <(ls "$1") <(ls "$2") || return 1
+  local f
+  for f in "$1"/*; do cmp "$f" "$2/$(basename "$f")" || return 1; done
+}
+check "packaging the same build twice gives the same bytes, MSIs included" \
+  same_folders "$dist" "$work/dist-again"
+
 # --- The zips -------------------------------------------------------------
 
 has_crlf_lines_only() { ! LC_ALL=C grep -q $'[^\r]$\|^$' "$1"; }
 same_bytes() { cmp "$1" "$2"; }
 
-# The PE header: its machine field (14c i386, 8664 x86-64) and the COFF
-# symbol table's place and size, both 0 in a stripped program.
+# The PE header: its machine field (14c i386, 8664 x86-64), its link time
+# (0 when none is written) and the COFF symbol table's place and size, both
+# 0 in a stripped program.
 u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
 pe_machine() { od -An -tx2 -j$(($(u32 "$1" 60) + 4)) -N2 "$1" | tr -d ' '; }
+has_no_link_time() { [ "$(u32 "$1" $(($(u32 "$1" 60) + 8)))" = 0 ]; }
 has_no_symbols() {
   local pe
   pe=$(u32 "$1" 60)
@@ -82,11 +106,13 @@ check_zip() {
   mkdir -p "$dir" && unzip -q "$zip" -d "$dir"
   check "$preset zip: tarrowin.exe is the build's" same_bytes "$dir/tarrowin.exe" "build/$preset/app/tarrowin.exe"
   check "$preset zip: pcf.exe is the build's" same_bytes "$dir/pcf.exe" "build/$preset/tools/pcf/pcf.exe"
-  check "$preset zip: tarrowin.ini is the example" same_bytes "$dir/tarrowin.ini" examples/tarrowin.ini
+  check "$preset zip: tarrowin.example.ini is the example" \
+    same_bytes "$dir/tarrowin.example.ini" examples/tarrowin.ini
   local exe
   for exe in tarrowin.exe pcf.exe; do
     check "$preset zip: $exe is for machine $machine" test "$(pe_machine "$dir/$exe")" = "$machine"
     check "$preset zip: $exe is stripped" has_no_symbols "$dir/$exe"
+    check "$preset zip: $exe carries no link time" has_no_link_time "$dir/$exe"
   done
   local text
   for text in README.txt LICENSE.txt start-at-logon.cmd stop-at-logon.cmd; do
@@ -168,11 +194,13 @@ shortcut_targets() {  # shortcut_targets FOLDER-NAME: the shortcut names FOLDER\
   [ -n "$lnk" ] && [ "$(printf '%s\n' "$lnk" | wc -l)" = 1 ] &&
     LC_ALL=C grep -a -q "$1.Tarrowin.tarrowin.exe" <(tr -d '\0' <"$lnk")
 }
-installed_exactly() {  # installed_exactly FOLDER PRESET
-  diff <(printf '%s\n' "${files[@]}") <(ls "$1" | LC_ALL=C sort) &&
-    cmp "$1/tarrowin.exe" "build/$2/app/tarrowin.exe" &&
-    cmp "$1/pcf.exe" "build/$2/tools/pcf/pcf.exe" &&
-    cmp "$1/README.txt" "$work/zip-$2/README.txt"
+installed_exactly() {  # installed_exactly FOLDER PRESET [OTHER-FILE...]
+  local folder=$1 preset=$2
+  shift 2
+  diff <(printf '%s\n' "${files[@]}" "$@" | LC_ALL=C sort) <(ls "$folder" | LC_ALL=C sort) &&
+    cmp "$folder/tarrowin.exe" "build/$preset/app/tarrowin.exe" &&
+    cmp "$folder/pcf.exe" "build/$preset/tools/pcf/pcf.exe" &&
+    cmp "$folder/README.txt" "$work/zip-$preset/README.txt"
 }
 nothing_left() {
   local left
@@ -193,15 +221,28 @@ check "x64 MSI: a Start menu shortcut \"Tarrowin\" to the installed program" \
 check "x64 MSI: one installed-programs entry, version $version" entries_are "$version"
 check "x64 MSI: the installed program starts and shows its main window" \
   program_starts 'C:\Program Files\Tarrowin\tarrowin.exe'
+# Rules the user saved as tarrowin.ini beside the program: no file of the
+# packages, so upgrades and the removal leave it as it is.
+user_rules="$work/user-rules.ini"
+printf '[mine]\r\nProcessName=mine.exe\r\nCPUCount=1\r\nCPUMask=0x00000000\r\n\r\n' >"$user_rules"
+cp "$user_rules" "$x64_dir/tarrowin.ini"
+users_rules_kept() { cmp "$x64_dir/tarrowin.ini" "$user_rules"; }
 check "x64 MSI: 0.0.0.3 installs over it" msi /i 0.0.0.3 x64
 check "x64 MSI: 0.0.0.3 replaced it: one entry" entries_are 0.0.0.3
+check "x64 MSI: the upgrade to 0.0.0.3 keeps the user's tarrowin.ini" users_rules_kept
 check "x64 MSI: 0.1.0.0 installs over 0.0.0.3" msi /i 0.1.0.0 x64
 check "x64 MSI: 0.1.0.0 replaced it: one entry" entries_are 0.1.0.0
+check "x64 MSI: the upgrade to 0.1.0.0 keeps the user's tarrowin.ini" users_rules_kept
 refused() { ! msi "$@"; }
-stays_whole() { entries_are "$1" && installed_exactly "$x64_dir" win64; }
+stays_whole() { entries_are "$1" && installed_exactly "$x64_dir" win64 tarrowin.ini; }
 check "x64 MSI: the older 0.0.0.3 is refused" refused /i 0.0.0.3 x64
 check "x64 MSI: after the refusal 0.1.0.0 stays, whole" stays_whole 0.1.0.0
 check "x64 MSI: msiexec /x removes it" msi /x 0.1.0.0 x64
+only_users_rules_left() {
+  diff <(echo tarrowin.ini) <(ls "$x64_dir") && users_rules_kept && [ -z "$(entries)" ]
+}
+check "x64 MSI: the removal keeps the user's tarrowin.ini and nothing else" only_users_rules_left
+rm -rf "$x64_dir"
 check "x64 MSI: nothing of it is left" nothing_left
 
 echo "packages: the x86 MSI"
@@ -232,7 +273,7 @@ check "stop-at-logon.cmd: schtasks /Delete of the task" \
 folder="$work/Program Files (x86)/Tar & Co"
 mkdir -p "$folder" "$work/stubs" "$work/my rules"
 cp "$work/zip-win64/"* "$folder/"
-for name in schtasks fltmc powershell; do
+for name in schtasks fltmc powershell icacls; do
   cp build/win64/tests/package/command_recorder.exe "$work/stubs/$name.exe"
 done
 : >"$work/my rules/rules (1).ini"
@@ -240,6 +281,65 @@ exe_w=$(winpath "$folder/tarrowin.exe")
 ini_w=$(winpath "$work/my rules/rules (1).ini")
 rules_w=$(winpath "$work/my rules")
 record="$work/record.txt"
+# Whose logon the task is for: the user Wine runs as.
+task_user=$(wine cmd /c 'echo %USERDOMAIN%\%USERNAME%' 2>/dev/null | tr -d '\r')
+
+# What icacls answers, in the format Microsoft documents: the path and its
+# first entry, the other entries under it, a blank line, the count line.
+# The stand-in prints the block of the path it is asked about.
+acl_replies="$work/icacls.txt"
+acl_block() {  # acl_block PATH ENTRY...
+  local path=$1 pad
+  shift
+  pad=$(printf '%*s' $((${#path} + 1)) '')
+  printf '>%s\n%s %s\n' "$path" "$path" "$1"
+  shift
+  local entry
+  for entry in "$@"; do printf '%s%s\n' "$pad" "$entry"; done
+  printf '\nSuccessfully processed 1 files; Failed processing 0 files\n'
+}
+# As under Program Files: only TrustedInstaller, SYSTEM and Administrators
+# may change anything; inherit-only and deny entries change nothing here.
+admin_only=('NT SERVICE\TrustedInstaller:(I)(F)' 'NT SERVICE\TrustedInstaller:(I)(CI)(IO)(F)'
+            'NT AUTHORITY\SYSTEM:(I)(M)' 'NT AUTHORITY\SYSTEM:(I)(OI)(CI)(IO)(F)'
+            'BUILTIN\Administrators:(I)(M)' 'BUILTIN\Administrators:(I)(OI)(CI)(IO)(F)'
+            'BUILTIN\Users:(I)(RX)' 'BUILTIN\Users:(I)(OI)(CI)(IO)(GR,GE)'
+            'CREATOR OWNER:(I)(OI)(CI)(IO)(F)'
+            'APPLICATION PACKAGE AUTHORITY\ALL APPLICATION PACKAGES:(I)(RX)'
+            'Everyone:(DENY)(WD,AD,DC)')
+# As at C:\: every user may make folders there, which replaces nothing.
+root_entries=('BUILTIN\Administrators:(OI)(CI)(F)' 'NT AUTHORITY\SYSTEM:(OI)(CI)(F)'
+              'BUILTIN\Users:(OI)(CI)(RX)' 'NT AUTHORITY\Authenticated Users:(OI)(CI)(IO)(M)'
+              'NT AUTHORITY\Authenticated Users:(AD)'
+              'Mandatory Label\High Mandatory Level:(OI)(NP)(IO)(NW)')
+# The program, its folder and every folder above it, in the order checked.
+acl_chain=("$exe_w")
+p=${exe_w%\\*}
+while :; do
+  [[ $p == ?: ]] && p="$p\\"
+  acl_chain+=("$p")
+  [[ $p == ?:\\ ]] && break
+  p=${p%\\*}
+done
+# write_acls [PATH ENTRY]: every object as admin_only (the root as
+# root_entries), PATH with ENTRY as well.
+write_acls() {
+  local object entries
+  : >"$acl_replies"
+  for object in "${acl_chain[@]}"; do
+    if [[ $object == ?:\\ ]]; then entries=("${root_entries[@]}"); else entries=("${admin_only[@]}"); fi
+    [ "$object" = "${1:-}" ] && entries+=("$2")
+    acl_block "$object" "${entries[@]}" >>"$acl_replies"
+  done
+}
+# icacls_lines [PATH]: the record's icacls lines up to PATH (all without).
+icacls_lines() {
+  local object
+  for object in "${acl_chain[@]}"; do
+    printf 'icacls\t%s\n' "$object"
+    [ "$object" = "${1:-}" ] && break
+  done
+}
 
 # run_script SCRIPT EXPECTED-EXIT EXPECTED-RECORD [ENV=VALUE...] -- ARGS:
 # runs SCRIPT (a Windows path) in cmd from the settings file's folder with
@@ -257,6 +357,7 @@ run_script() {
   rm -f "$record"
   local got_exit=0
   env "${envs[@]}" WINEPATH="$(winpath "$work/stubs")" TARROWIN_RECORD="$(winpath "$record")" \
+    TARROWIN_REPLY_ICACLS="$(winpath "$acl_replies")" \
     timeout 120 wine cmd /c "$(winpath "$work/drive.cmd")" >"$work/script.out" 2>&1 || got_exit=$?
   echo "exit $got_exit; output:"
   tr -d '\r' <"$work/script.out"
@@ -266,15 +367,24 @@ run_script() {
   printf '%s\n' "$got_record"
   [ "$got_exit" = "$want_exit" ] && [ "$got_record" = "$want_record" ]
 }
+run_script_noting() {  # run_script_noting TEXT RUN-SCRIPT-ARGUMENTS...
+  local text=$1
+  shift
+  run_script "$@" && grep -q "$text" "$work/script.out"
+}
 
 T=$'\t'
 start_w=$(winpath "$folder/start-at-logon.cmd")
 stop_w=$(winpath "$folder/stop-at-logon.cmd")
 # What the stand-ins must be given, stated here and not read from the
-# scripts: the task, and its settings without the time limit and the
-# battery conditions.
-create="schtasks${T}/Create${T}/TN${T}Tarrowin${T}/SC${T}ONLOGON${T}/RL${T}HIGHEST${T}/F${T}/TR"
-lift="powershell${T}-NoProfile${T}-NonInteractive${T}-Command${T}"'$s = New-ScheduledTaskSettingsSet -AllowStartIfOnBatteries -DontStopIfGoingOnBatteries -ExecutionTimeLimit ([TimeSpan]::Zero); Set-ScheduledTask -TaskName Tarrowin -Settings $s | Out-Null'
+# scripts: the objects whose permissions are read, the task for this user,
+# and its settings.
+checked=$(icacls_lines)
+create="schtasks${T}/Create${T}/TN${T}Tarrowin${T}/SC${T}ONLOGON${T}/RL${T}HIGHEST${T}/RU${T}$task_user${T}/IT${T}/F${T}/TR"
+# Normal priority (4; tasks get 7, below normal), no time limit, battery
+# power, and a logon trigger for this user alone.
+lift="powershell${T}-NoProfile${T}-NonInteractive${T}-Command${T}"'$s = New-ScheduledTaskSettingsSet -Priority 4 -AllowStartIfOnBatteries -DontStopIfGoingOnBatteries -ExecutionTimeLimit ([TimeSpan]::Zero); $t = New-ScheduledTaskTrigger -AtLogOn -User $env:TARROWIN_TASK_USER; Set-ScheduledTask -TaskName Tarrowin -Settings $s -Trigger $t | Out-Null'
+write_acls
 
 # task_runs CYCLE: the command that start-at-logon gave the task (its /TR),
 # run as the task runs it, starts the tarrowin.exe beside the script with
@@ -282,6 +392,7 @@ lift="powershell${T}-NoProfile${T}-NonInteractive${T}-Command${T}"'$s = New-Sche
 # takes tarrowin.exe's place meanwhile.
 task_runs() {
   run_script "$start_w" 0 "fltmc
+$checked
 $create${T}\"$exe_w\" \"$ini_w\" $1
 $lift" -- "\"$ini_w\" $1" || return 1
   local task
@@ -301,14 +412,17 @@ $lift" -- "\"$ini_w\" $1" || return 1
 }
 check "start-at-logon: a relative settings file, default cycle normal" \
   run_script "$start_w" 0 "fltmc
+$checked
 $create${T}\"$exe_w\" \"$ini_w\" normal
 $lift" -- '"rules (1).ini"'
 check "start-at-logon: a full path and the cycle long" \
   run_script "$start_w" 0 "fltmc
+$checked
 $create${T}\"$exe_w\" \"$ini_w\" long
 $lift" -- "\"$ini_w\" long"
 check "start-at-logon: the cycle stop" \
   run_script "$start_w" 0 "fltmc
+$checked
 $create${T}\"$exe_w\" \"$ini_w\" stop
 $lift" -- "\"$ini_w\" stop"
 check "start-at-logon: the task starts tarrowin.exe with the settings file and the cycle" \
@@ -320,16 +434,51 @@ check "start-at-logon: refuses without administrator rights" \
   run_script "$start_w" 1 "fltmc" TARROWIN_EXIT_FLTMC=5 -- '"rules (1).ini"'
 check "start-at-logon: reports a failing schtasks" \
   run_script "$start_w" 1 "fltmc
+$checked
 $create${T}\"$exe_w\" \"$ini_w\" normal" TARROWIN_EXIT_SCHTASKS=1 -- '"rules (1).ini"'
-run_script_noting() {  # run_script_noting TEXT RUN-SCRIPT-ARGUMENTS...
-  local text=$1
-  shift
-  run_script "$@" && grep -q "$text" "$work/script.out"
-}
 check "start-at-logon: without PowerShell the task stays, with a note" \
   run_script_noting 'three days' "$start_w" 0 "fltmc
+$checked
 $create${T}\"$exe_w\" \"$ini_w\" normal
 $lift" TARROWIN_EXIT_POWERSHELL=1 -- '"rules (1).ini"'
+
+# A program that anyone but administrators could replace, or beside which
+# they could put a DLL, is refused before any task is made: the check stops
+# at the first such object.
+folder_w=${acl_chain[1]}
+parent_w=${acl_chain[2]}
+refused_for() {  # refused_for PATH ENTRY: the start is refused at PATH
+  write_acls "$1" "$2"
+  run_script_noting 'users other than administrators can change' "$start_w" 1 "fltmc
+$(icacls_lines "$1")" -- '"rules (1).ini"'
+}
+check "start-at-logon: refuses a program the user may change" \
+  refused_for "$exe_w" "$task_user:(F)"
+check "start-at-logon: refuses a program every user may write" \
+  refused_for "$exe_w" 'BUILTIN\Users:(I)(W)'
+check "start-at-logon: refuses a folder where every user may change files (as under C:\\)" \
+  refused_for "$folder_w" 'NT AUTHORITY\Authenticated Users:(I)(M)'
+check "start-at-logon: refuses a folder where users may add files, a DLL for one" \
+  refused_for "$folder_w" 'BUILTIN\Users:(I)(OI)(CI)(WD,AD)'
+check "start-at-logon: refuses a folder whose permissions users may change" \
+  refused_for "$folder_w" 'BUILTIN\Users:(WDAC)'
+check "start-at-logon: refuses a folder above where users may change what is in it" \
+  refused_for "$parent_w" 'NT AUTHORITY\Authenticated Users:(I)(OI)(CI)(M)'
+check "start-at-logon: refuses a folder above where users may delete what is in it" \
+  refused_for "$parent_w" 'BUILTIN\Users:(DC)'
+write_acls "$parent_w" 'BUILTIN\Users:(WD,AD)'
+check "start-at-logon: a folder above where users may only add files is no risk" \
+  run_script "$start_w" 0 "fltmc
+$checked
+$create${T}\"$exe_w\" \"$ini_w\" normal
+$lift" -- '"rules (1).ini"'
+# Wine's icacls answers nothing: unknown permissions are no permission.
+: >"$acl_replies"
+check "start-at-logon: refuses when icacls shows nothing" \
+  run_script_noting 'icacls did not show' "$start_w" 1 "fltmc
+icacls${T}$exe_w" -- '"rules (1).ini"'
+write_acls
+
 check "stop-at-logon: deletes the task" \
   run_script "$stop_w" 0 "fltmc
 schtasks${T}/Query${T}/TN${T}Tarrowin

@@ -19,6 +19,7 @@ namespace tarrowin {
 namespace {
 
 using testing_files::FakeReplaceFile;
+using testing_files::FilesIn;
 using testing_files::MoveRule;
 using testing_files::ReadBytes;
 using testing_files::ReplaceOutcome;
@@ -73,15 +74,6 @@ TEST_F(ReplacedFileTest, LinkStaysAndItsTargetIsWritten) {
   // Still a link: writing the file through it shows through it.
   WriteBytes(file, kOld);
   EXPECT_EQ(ReadBytes(link), kOld);
-}
-
-// Every file of the folder with its content.
-std::map<std::string, std::string> FilesIn(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    files[entry.path().filename().string()] = ReadBytes(entry.path());
-  }
-  return files;
 }
 
 struct SaveOutcomeCase {

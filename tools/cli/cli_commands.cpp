@@ -1,15 +1,18 @@
 // tarrowin-cli's commands: show, once, run, --help and --version.
 #include "tools/cli/cli_commands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 
+#include "app/rule_settings.h"
 #include "engine/affinity_rules.h"
 #include "engine/cpu_limit_thread.h"
 #include "engine/os_thread.h"
 #include "engine/process_source.h"
+#include "engine/processor_classes.h"
 #include "engine/rule_match.h"
 #include "tools/cli/cli_lines.h"
 #include "tools/cli/cli_rules.h"
@@ -37,6 +40,12 @@ constexpr std::string_view kHelp =
     "      A second rule for the same process is judged on the mask that the\n"
     "      first one leaves.\n"
     "      --all also lists the processes that no rule matches.\n"
+    "      Where RULES holds a rule with a core class (CPUClass=efficiency or\n"
+    "      performance), a first line \"# processor classes: ...\" gives this\n"
+    "      machine's performance and efficiency cores, and a last field CLASS\n"
+    "      each rule's class; such a rule draws its cores from its class alone\n"
+    "      (random N of the class's processors), and from all of them on a\n"
+    "      machine without classes.\n"
     "  tarrowin-cli once RULES\n"
     "      runs one pass and prints each mask it changed: PID, PATH, OLD, NEW.\n"
     "  tarrowin-cli run RULES [normal|long]\n"
@@ -51,7 +60,10 @@ constexpr std::string_view kHelp =
     "\n"
     "RULES is read as Tarrowin reads it (also out of a .pcf archive named\n"
     "after a parent folder), and the core counts are cut to this machine's\n"
-    "processors. Fields are separated by tabs. Exit status: 0 on success, 1\n"
+    "processors. A program name holding * or ? is a pattern: * stands for any\n"
+    "run of characters, folders included, ? for one character; a pattern with\n"
+    "a \\ or / is matched against the whole path, else against the file name.\n"
+    "Fields are separated by tabs. Exit status: 0 on success, 1\n"
     "when the file cannot be used or an argument is wrong, 2 for a command\n"
     "line of the wrong shape.";
 
@@ -73,17 +85,35 @@ std::u16string_view UnreadText(MaskRead read) {
   return read == MaskRead::kSpansGroups ? u"spans processor groups" : u"skip";
 }
 
-std::u16string NextText(AffinityAction action, const LimitRule& rule, const ProcessorSet& system) {
+// `choosable`: the processors the rule's random choice takes.
+std::u16string NextText(AffinityAction action, const LimitRule& rule,
+                        const ProcessorSet& choosable) {
   switch (action) {
     case AffinityAction::kLeave:
       break;
     case AffinityAction::kSetExplicitMask:
       return u"set " + MaskField(rule.CPUMask);
     case AffinityAction::kChooseCores:
-      return u"random " + NumberField(static_cast<std::uint32_t>(rule.CPUCount)) + u" of " +
-             MaskField(system);
+      return u"random " +
+             NumberField(static_cast<std::uint32_t>(ChosenCount(rule.CPUCount, choosable))) +
+             u" of " + MaskField(choosable);
   }
   return u"leave";
+}
+
+std::u16string ClassField(CoreClass core_class) {
+  const std::u16string_view value = CoreClassValue(core_class);
+  return value.empty() ? u"any" : std::u16string(value);
+}
+
+// The first line of a table whose rules have classes.
+std::u16string ClassesLine(const ProcessorClasses& classes) {
+  if (!classes.Known()) return u"# processor classes: none; rules with a class use every processor";
+  std::u16string line = u"# processor classes: performance ";
+  line += MaskField(classes.Performance);
+  line += u", efficiency ";
+  line += MaskField(classes.Efficiency);
+  return line;
 }
 
 // The lowest or the highest `count` processors of `system`.
@@ -105,30 +135,31 @@ ProcessorSet HighestProcessors(const ProcessorSet& system, int count) {
 }
 
 // What the earlier rules of a pass leave to the next rule for the same
-// process: the mask it had, an explicit mask, or `count` processors drawn
-// at random. A draw is judged as one that is not the next rule's explicit
-// mask: the outcome of all draws but one.
+// process: the mask it had, an explicit mask, or processors drawn at random
+// from those the earlier rule could take. A draw is judged as one that is
+// not the next rule's explicit mask: the outcome of all draws but one.
 class EarlierRules {
  public:
-  ProcessorSet MaskFor(const LimitRule& rule, const ProcessorSet& current,
-                       const ProcessorSet& system) const {
+  ProcessorSet MaskFor(const LimitRule& rule, const ProcessorSet& current) const {
     if (drawn_ == 0) return mask_.value_or(current);
-    const ProcessorSet lowest = LowestProcessors(system, drawn_);
-    return lowest != ProcessorSet(rule.CPUMask) ? lowest : HighestProcessors(system, drawn_);
+    const ProcessorSet lowest = LowestProcessors(drawn_from_, drawn_);
+    return lowest != ProcessorSet(rule.CPUMask) ? lowest : HighestProcessors(drawn_from_, drawn_);
   }
 
-  void After(AffinityAction action, const LimitRule& rule) {
+  void After(AffinityAction action, const LimitRule& rule, const ProcessorSet& choosable) {
     if (action == AffinityAction::kSetExplicitMask) {
       mask_ = rule.CPUMask;
       drawn_ = 0;
     } else if (action == AffinityAction::kChooseCores) {
-      drawn_ = rule.CPUCount;
+      drawn_ = ChosenCount(rule.CPUCount, choosable);
+      drawn_from_ = choosable;
     }
   }
 
  private:
   std::optional<ProcessorSet> mask_;
   int drawn_ = 0;
+  ProcessorSet drawn_from_;
 };
 
 class CCli {
@@ -214,9 +245,26 @@ class CCli {
       return Usage(files.empty() ? u"no settings file given" : u"too many arguments");
     if (const int status = Load(files[0])) return status;
 
+    // Tables of rules without classes look as they did before classes.
+    const bool with_classes = std::any_of(rules_.begin(), rules_.end(), [](const LimitRule& rule) {
+      return rule.CPUCount > 0 && rule.CPUClass != CoreClass::kAny;
+    });
+    const ProcessorClasses classes = Classes();
     const auto source = processes_.source();
     if (!source->TakeSnapshot()) return Fail(u"the running processes", u"cannot be listed");
-    console_.Out(u"PID\tPATH\tMASK\tSYSTEM\tRULE\tNAME\tNEXT");
+    const auto out = [&](std::u16string line, CoreClass core_class, bool matched) {
+      if (with_classes) {
+        line += u'\t';
+        line += matched ? ClassField(core_class) : u"-";
+      }
+      console_.Out(line);
+    };
+    std::u16string header = u"PID\tPATH\tMASK\tSYSTEM\tRULE\tNAME\tNEXT";
+    if (with_classes) {
+      console_.Out(ClassesLine(classes));
+      header += u"\tCLASS";
+    }
+    console_.Out(header);
     char16_t path[CCPULimitThread::kPathCapacity];
     ProcessId id = 0;
     while (source->NextProcess(&id)) {
@@ -236,23 +284,27 @@ class CCli {
         const std::u16string name = TextField(rule.ProcessName);
         const MasksRead read = ReadMasksOf(*source, process);
         if (read.read != MaskRead::kRead) {
-          console_.Out(Line({pid, path_field, u"-", u"-", position, name, UnreadText(read.read)}));
+          out(Line({pid, path_field, u"-", u"-", position, name, UnreadText(read.read)}),
+              rule.CPUClass, true);
           continue;
         }
         const ProcessMasks& masks = read.masks;
+        const ProcessorSet choosable = ChoosableProcessors(rule.CPUClass, classes, masks.System);
         const AffinityAction action =
-            ClassifyAffinity(rule.CPUCount, rule.CPUMask,
-                             earlier.MaskFor(rule, masks.Process, masks.System), masks.System);
-        console_.Out(Line({pid, path_field, MaskField(masks.Process), MaskField(masks.System),
-                           position, name, NextText(action, rule, masks.System)}));
-        earlier.After(action, rule);
+            ClassifyAffinity(rule.CPUCount, rule.CPUMask, earlier.MaskFor(rule, masks.Process),
+                             masks.System, choosable);
+        out(Line({pid, path_field, MaskField(masks.Process), MaskField(masks.System), position,
+                  name, NextText(action, rule, choosable)}),
+            rule.CPUClass, true);
+        earlier.After(action, rule, choosable);
       }
       if (matched || !all) continue;
       if (const MasksRead read = ReadMasksOf(*source, process); read.read == MaskRead::kRead) {
-        console_.Out(Line({pid, path_field, MaskField(read.masks.Process),
-                           MaskField(read.masks.System), u"-", u"-", u"-"}));
+        out(Line({pid, path_field, MaskField(read.masks.Process), MaskField(read.masks.System),
+                  u"-", u"-", u"-"}),
+            CoreClass::kAny, false);
       } else {
-        console_.Out(Line({pid, path_field, u"-", u"-", u"-", u"-", u"-"}));
+        out(Line({pid, path_field, u"-", u"-", u"-", u"-", u"-"}), CoreClass::kAny, false);
       }
     }
     source->CloseSnapshot();
@@ -265,6 +317,7 @@ class CCli {
     if (const int status = Load(args_[1])) return status;
     CCPULimitThread engine(processes_.source(), os::TickCount(),
                            processes_.starts ? processes_.starts() : nullptr);
+    engine.SetProcessorClasses(Classes());
     engine.SetRules(rules_);
     engine.SetChangeHandler(
         [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
@@ -290,6 +343,7 @@ class CCli {
     if (const int status = Load(path)) return status;
     CCPULimitThread engine(processes_.source(), os::TickCount(),
                            processes_.starts ? processes_.starts() : nullptr);
+    engine.SetProcessorClasses(Classes());
     engine.SetRules(rules_);
     engine.SetChangeHandler(
         [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
@@ -321,6 +375,10 @@ class CCli {
     engine.Wake();  // the new rules apply at once, not after the period
     console_.Error(std::u16string(kProgram) + u": " + TextField(path) + u": reloaded, " +
                    RuleCount(rules_.size()));
+  }
+
+  ProcessorClasses Classes() const {
+    return processes_.classes ? processes_.classes() : ProcessorClasses{};
   }
 
   static std::u16string RuleCount(std::size_t count) {

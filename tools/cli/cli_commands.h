@@ -9,16 +9,18 @@
 
 #include "engine/process_source.h"
 #include "engine/process_starts.h"
+#include "engine/processor_classes.h"
 #include "tools/cli/cli_console.h"
 
 namespace tarrowin {
 
-// Where the commands find the running processes and hear of those that
-// start: the system's, or a test's (without `starts`, the engine learns of
-// new processes from its passes alone).
+// Where the commands find the running processes, hear of those that start
+// and learn the processor classes: the system's, or a test's (without
+// `starts`, the engine learns of new processes from its passes alone).
 struct CliProcesses {
   std::function<std::unique_ptr<IProcessSource>()> source = MakeSystemProcessSource;
   std::function<std::unique_ptr<IProcessStarts>()> starts = MakeSystemProcessStarts;
+  std::function<ProcessorClasses()> classes = ReadSystemProcessorClasses;
 };
 
 // Runs the command in `args` (without the program name) and returns the

@@ -63,6 +63,31 @@ TEST_F(CliInputTest, HelpAndVersion) {
   EXPECT_EQ(Lines(version.out), std::vector<std::string>{"tarrowin-cli " TARROWIN_VERSION});
 }
 
+TEST_F(CliInputTest, HelpExplainsClassesAndPatterns) {
+  const ProgramResult help = Run({u"--help"});
+  for (const char* word : {"CPUClass=efficiency", "# processor classes:", "CLASS", "pattern"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+}
+
+// Whatever this machine's classes, a file with a class rule gets the line
+// that tells them and the CLASS field; the same file without the class is
+// shown as before.
+TEST_F(CliInputTest, ShowTellsTheClassesWhereARuleHasOne) {
+  WriteBytes(Rules(), std::string(kOneRule) + "CPUClass=performance\r\n");
+  const ProgramResult r = Run({u"show", RulesArg()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_TRUE(lines[0].starts_with("# processor classes: ")) << lines[0];
+  EXPECT_EQ(lines[1], "PID\tPATH\tMASK\tSYSTEM\tRULE\tNAME\tNEXT\tCLASS");
+  // A disabled rule's class changes nothing.
+  WriteBytes(Rules(),
+             "[a]\r\nProcessName=x\r\nCPUCount=-1\r\nCPUMask=0\r\nCPUClass=performance\r\n");
+  EXPECT_EQ(Lines(Run({u"show", RulesArg()}).out),
+            std::vector<std::string>{"PID\tPATH\tMASK\tSYSTEM\tRULE\tNAME\tNEXT"});
+}
+
 TEST_F(CliInputTest, SettingsFilesThatCannotBeUsed) {
   WriteBytes(dir_.dir() / "empty.ini", "");
   // Sections without all three keys hold no rule.

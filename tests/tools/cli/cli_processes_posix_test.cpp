@@ -37,6 +37,7 @@ using testing_cli::Section;
 using testing_files::ReadBytes;
 using testing_files::TempDir;
 using testing_files::WriteBytes;
+using testing_tools::RunProgram;
 
 // Long enough for a loaded machine; a fault still fails instead of hanging.
 constexpr std::chrono::seconds kPatience{60};
@@ -262,6 +263,54 @@ TEST_F(CliProcessesTest, APathThatIsNotUtf8IsSkipped) {
   EXPECT_EQ(once.status, 0) << once.err;
   EXPECT_EQ(once.out, "");
   EXPECT_TRUE(AllThreadsOn(odd.pid(), system_));
+}
+
+// A hybrid machine shown to the program alone: in a mount namespace of its
+// own, the kernel's core lists name this machine's lowest processor a
+// performance core and its highest an efficiency core. Needs the right to
+// make the namespace (root).
+TEST_F(CliProcessesTest, ShowOnAHybridMachineDrawsFromEachRulesClass) {
+  if (RunProgram(u"/usr/bin/unshare", {u"-m", u"true"}).status != 0) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
+  WriteBytes(Rules(), Section(1, child_.name(), 1, 0) + "CPUClass=efficiency\n" +
+                          Section(2, child_.path().parent_path().string() + "/*", 1, 0) +
+                          "CPUClass=performance\n" + Section(3, child_.name(), 1, 0));
+  const std::string script =
+      "mount -t tmpfs tarrowin-test /sys/devices && "
+      "mkdir /sys/devices/cpu_core /sys/devices/cpu_atom && "
+      "echo " +
+      std::to_string(std::countr_zero(lowest_)) +
+      " > /sys/devices/cpu_core/cpus && "
+      "echo " +
+      std::to_string(std::countr_zero(highest_)) +
+      " > /sys/devices/cpu_atom/cpus && "
+      "exec \"$0\" show \"$1\"";
+  const auto r = RunProgram(
+      u"/usr/bin/unshare",
+      {u"-m", u"/bin/sh", u"-c", fs::path(script).u16string(), Cli(), Rules().u16string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[0],
+            "# processor classes: performance " + Hex8(lowest_) + ", efficiency " + Hex8(highest_));
+  EXPECT_EQ(lines[1], "PID\tPATH\tMASK\tSYSTEM\tRULE\tNAME\tNEXT\tCLASS");
+  std::vector<std::string> child_lines;
+  for (const std::string& line : lines) {
+    if (line.starts_with(std::to_string(child_.pid()) + "\t")) child_lines.push_back(line);
+  }
+  // The second rule is judged on the efficiency core the first leaves: one
+  // processor, but not of its class. The third, without a class, leaves the
+  // performance core the second gives.
+  const std::string head = std::to_string(child_.pid()) + "\t" + child_.path().string() + "\t" +
+                           Hex8(system_) + "\t" + Hex8(system_) + "\t";
+  EXPECT_EQ(child_lines,
+            (std::vector<std::string>{
+                head + "1\t" + child_.name() + "\trandom 1 of " + Hex8(highest_) + "\tefficiency",
+                head + "2\t" + child_.path().parent_path().string() + "/*\trandom 1 of " +
+                    Hex8(lowest_) + "\tperformance",
+                head + "3\t" + child_.name() + "\tleave\tany"}));
+  EXPECT_TRUE(AllThreadsOn(child_.pid(), system_));
 }
 
 // A file the user may not read. Root reads every file, so as root the
