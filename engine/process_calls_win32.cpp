@@ -14,4 +14,9 @@ const ProcessCalls& SystemProcessCalls() {
   return kCalls;
 }
 
+USHORT ThisThreadsGroup() {
+  GROUP_AFFINITY affinity{};
+  return GetThreadGroupAffinity(GetCurrentThread(), &affinity) ? affinity.Group : 0;
+}
+
 }  // namespace tarrowin

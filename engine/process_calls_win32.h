@@ -23,4 +23,8 @@ struct ProcessCalls {
 // The running system's calls.
 const ProcessCalls& SystemProcessCalls();
 
+// The processor group of the calling thread: the group whose processors a
+// rule's explicit mask names, as the program measured them at start.
+USHORT ThisThreadsGroup();
+
 }  // namespace tarrowin

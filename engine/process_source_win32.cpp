@@ -200,13 +200,6 @@ class CWin32ProcessSource final : public IProcessSource {
   int group_slot_ = -1;  // of the open process, once its masks are read
 };
 
-// The processor group of the calling thread: the group whose processors a
-// rule's explicit mask names, as the program measured them at start.
-USHORT ThisThreadsGroup() {
-  GROUP_AFFINITY affinity{};
-  return GetThreadGroupAffinity(GetCurrentThread(), &affinity) ? affinity.Group : 0;
-}
-
 }  // namespace
 
 std::unique_ptr<IProcessSource> MakeWin32ProcessSource(const ProcessCalls& calls,

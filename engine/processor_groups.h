@@ -25,6 +25,18 @@ constexpr int GroupSlot(unsigned group, unsigned own_group) {
   return static_cast<int>(group < own_group ? group + 1 : group);
 }
 
+// Processors numbered as the system numbers them, 64 * group + index (as
+// GetSystemCpuSetInformation reports them), in the numbering above for a
+// program in `own_group`. Groups beyond what a set numbers are left out.
+constexpr ProcessorSet InSlotOrder(const ProcessorSet& by_group, unsigned own_group) {
+  ProcessorSet slotted;
+  for (int group = 0; group < kGroupSlots; ++group) {
+    const int slot = GroupSlot(static_cast<unsigned>(group), own_group);
+    if (slot < kGroupSlots) slotted.SetWord(slot, by_group.Word(group));
+  }
+  return slotted;
+}
+
 // A mask of the group in `slot`, as a processor set.
 constexpr ProcessorSet InGroupSlot(std::uint64_t mask, int slot) {
   ProcessorSet processors;

@@ -36,5 +36,27 @@ TEST(ProcessorGroupsTest, MasksOfAGroupStayInItsRange) {
             std::optional<std::uint64_t>(0x80000000u));
 }
 
+TEST(ProcessorGroupsTest, SystemNumbersTakeTheProcessSourcesOrder) {
+  // Processors 4 of group 0, 65 of group 1 and 130 of group 2, as the
+  // system numbers them (64 * group + index).
+  ProcessorSet by_group;
+  for (const int processor : {4, 65, 130}) by_group.Add(processor);
+  const struct {
+    unsigned own_group;
+    std::uint64_t slots[3];
+  } cases[] = {{0, {0x10, 0x2, 0x4}}, {1, {0x2, 0x10, 0x4}}, {2, {0x4, 0x10, 0x2}}};
+  for (const auto& c : cases) {
+    ProcessorSet expected;
+    for (int slot = 0; slot < 3; ++slot) expected |= InGroupSlot(c.slots[slot], slot);
+    EXPECT_EQ(InSlotOrder(by_group, c.own_group), expected) << "program in group " << c.own_group;
+  }
+  // A processor of the last group a set numbers has no slot when this
+  // program's group lies beyond it.
+  ProcessorSet last;
+  last.Add(ProcessorSet::kCapacity - 1);
+  EXPECT_TRUE(InSlotOrder(last, kGroupSlots).Empty());
+  EXPECT_EQ(InSlotOrder(last, 0), last);
+}
+
 }  // namespace
 }  // namespace tarrowin
