@@ -108,8 +108,10 @@ ProcessorClasses CCPULimitThread::Classes() {
 }
 
 void CCPULimitThread::SetChangeHandler(AffinityChangeHandler handler) {
-  CLockGuard guard(RulesLock);
+  const bool wanted = static_cast<bool>(handler);
+  CLockGuard guard(HandlerLock);
   change_handler_.swap(handler);
+  changes_wanted_.store(wanted, std::memory_order_relaxed);
 }
 
 int CCPULimitThread::SetCheckPeriod(std::int32_t period) {
@@ -134,7 +136,9 @@ void CCPULimitThread::WaitForPass() {
   const auto begin = std::chrono::steady_clock::now();
   std::int32_t left = period;
   while (WaitPeriodFor(left, notices_.Signal()) == WaitEnd::kSignalled) {
-    if (ApplyNotices()) return;
+    const bool pass_due = ApplyNotices();
+    TellChanges();
+    if (pass_due) return;
     // The pass keeps its time: only what is left of the period is waited.
     if (period >= 0) {
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -194,6 +198,11 @@ ProcessIdentity CCPULimitThread::IdentityOf(ProcessId id, std::uint64_t start_ti
 }
 
 void CCPULimitThread::EnforcePass() {
+  ScanAndNarrow();
+  TellChanges();
+}
+
+void CCPULimitThread::ScanAndNarrow() {
   IProcessSource& source = *source_;
   if (!source.TakeSnapshot()) return;
   SnapshotScope snapshot(source);
@@ -264,9 +273,26 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
     const auto mask = DecideAffinity(rule.CPUCount, rule.CPUMask, masks.Process, masks.System,
                                      choosable, generator_);
     ProcessorSet in_force;
-    if (mask && source.SetMask(*mask, &in_force) && change_handler_) {
-      change_handler_({id, process.Path, masks.Process, in_force});
+    if (mask && source.SetMask(*mask, &in_force) &&
+        changes_wanted_.load(std::memory_order_relaxed)) {
+      made_.push_back({id, process.Path, masks.Process, in_force});
     }
+  }
+}
+
+// A handler set or cleared meanwhile decides: the changes kept are told to
+// the handler set now, if any.
+void CCPULimitThread::TellChanges() {
+  std::vector<MadeChange> changes;
+  {
+    CLockGuard guard(RulesLock);
+    if (made_.empty()) return;
+    changes.swap(made_);
+  }
+  CLockGuard guard(HandlerLock);
+  if (!change_handler_) return;
+  for (const MadeChange& change : changes) {
+    change_handler_({change.Process, change.Path, change.OldMask, change.NewMask});
   }
 }
 

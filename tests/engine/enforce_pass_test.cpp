@@ -3,14 +3,17 @@
 // failures that a pass skips.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/affinity_rules.h"
 #include "engine/cpu_limit_thread.h"
 #include "tests/engine/fake_process_source.h"
 #include "tests/engine/processor_set_print.h"
+#include "tests/engine/test_sync.h"
 
 namespace tarrowin {
 namespace {
@@ -642,6 +645,30 @@ TEST_F(EnforcePassTest, ReportsWholeMasks) {
   Pass();
   EXPECT_EQ(reported,
             (std::vector<ReportedChange>{{3, u"C:\\app.exe", 0x0000000F0000000Fu, 0xFu}}));
+}
+
+TEST_F(EnforcePassTest, ChangesAreToldWithTheRulesReleased) {
+  // A handler that cannot deliver its line (a full pipe, a paused terminal)
+  // holds up the pass that tells it, never the user interface's SetRules.
+  source_->processes = {{.id = 9, .path = u"C:\\app.exe", .mask = 0xFF}};
+  SetRules({{u"app.exe", 2, 0x3}});
+  testing::Flag in_handler, release;
+  engine_->SetChangeHandler([&](const AffinityChange&) {
+    in_handler.Raise();
+    release.Wait(2 * testing::kPatience);  // longer than the test waits for SetRules
+  });
+  std::thread pass([&] { engine_->EnforcePass(); });
+  ASSERT_TRUE(in_handler.Wait());
+  std::atomic<bool> replaced{false};
+  std::thread user_interface([&] {
+    engine_->SetRules(std::vector<LimitRule>{{u"app.exe", 1, 0x1}});
+    replaced = true;
+  });
+  EXPECT_TRUE(testing::PollUntil([&] { return replaced.load(); }));
+  release.Raise();
+  user_interface.join();
+  pass.join();
+  EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{9, 0x3}}));
 }
 
 TEST_F(EnforcePassTest, ReportsEveryMaskItSetInOrder) {

@@ -2,6 +2,7 @@
 #include "tools/cli/cli_commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "engine/process_source.h"
 #include "engine/processor_classes.h"
 #include "engine/rule_match.h"
+#include "tools/cli/cli_line_writer.h"
 #include "tools/cli/cli_lines.h"
 #include "tools/cli/cli_rules.h"
 #include "tools/cli/cli_system.h"
@@ -100,6 +102,9 @@ std::u16string NextText(AffinityAction action, const LimitRule& rule,
   }
   return u"leave";
 }
+
+// How long the change lines still queued at a stop wait for their reader.
+constexpr std::chrono::milliseconds kOutputPatience{2000};
 
 std::u16string ClassField(CoreClass core_class) {
   const std::u16string_view value = CoreClassValue(core_class);
@@ -341,12 +346,16 @@ class CCli {
     // this one.
     CControlRequests requests;
     if (const int status = Load(path)) return status;
+    // The worker hands its lines on: a reader who stalls holds up neither
+    // its passes nor a reload or a stop. A line that cannot be written
+    // stops it.
+    CLineWriter changes(console_, [&requests] { requests.RequestStop(); });
     CCPULimitThread engine(processes_.source(), os::TickCount(),
                            processes_.starts ? processes_.starts() : nullptr);
     engine.SetProcessorClasses(Classes());
     engine.SetRules(rules_);
     engine.SetChangeHandler(
-        [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
+        [&changes](const AffinityChange& change) { changes.Add(ChangeLine(change)); });
     if (!engine.Start()) return Fail(u"the worker", u"cannot be started");
     const std::u16string every =
         u"every " + NumberField(static_cast<std::uint32_t>(period)) + u" ms";
@@ -358,7 +367,9 @@ class CCli {
                    new_processes + u"; " + std::u16string(CControlRequests::Help()));
     engine.SetCheckPeriod(period);  // wakes the worker: the first pass runs at once
     while (requests.Wait() == ControlRequest::kReload) Reload(path, engine);
-    return Finish(0);  // the engine's end finishes a pass in progress and joins it
+    engine.Stop();  // finishes a pass in progress and joins the worker
+    if (!changes.Finish(kOutputPatience)) return Fail(u"standard output", u"cannot be written");
+    return Finish(0);
   }
 
   void Reload(const std::u16string& path, CCPULimitThread& engine) {
