@@ -7,10 +7,14 @@
 namespace tarrowin {
 
 const ProcessCalls& SystemProcessCalls() {
-  static constexpr ProcessCalls kCalls{
-      OpenProcess,           GetProcessTimes,         QueryFullProcessImageNameW,
-      GetModuleFileNameExW,  GetProcessGroupAffinity, GetProcessAffinityMask,
-      SetProcessAffinityMask};
+  static constexpr ProcessCalls kCalls{OpenProcess,
+                                       GetProcessTimes,
+                                       QueryFullProcessImageNameW,
+                                       GetModuleFileNameExW,
+                                       GetProcessGroupAffinity,
+                                       GetProcessAffinityMask,
+                                       SetProcessAffinityMask,
+                                       GetTickCount64};
   return kCalls;
 }
 

@@ -18,6 +18,8 @@ struct ProcessCalls {
   BOOL(WINAPI* getProcessAffinityMask)
   (HANDLE process, PDWORD_PTR process_mask, PDWORD_PTR system_mask);
   BOOL(WINAPI* setProcessAffinityMask)(HANDLE process, DWORD_PTR mask);
+  // Milliseconds of a steady clock: how long a failure is kept.
+  ULONGLONG(WINAPI* getTickCount64)();
 };
 
 // The running system's calls.

@@ -34,9 +34,10 @@ std::size_t ModuleFileName(const ProcessCalls& calls, ProcessIdentity& identity,
   if (!process) return 0;
   const DWORD length =
       calls.getModuleFileNameEx(process.get(), nullptr, out, static_cast<DWORD>(capacity));
-  if (length == 0) return 0;
-  // A cut path may come back without its terminator.
-  return length < capacity ? length : capacity - 1;
+  // A path that fills the buffer may have been cut (with or without its
+  // terminator): refused, since a cut path could match a rule meant for
+  // another program.
+  return length < capacity - 1 ? length : 0;
 }
 
 // When the process of a handle was created, in 100-nanosecond units; 0

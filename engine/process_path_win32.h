@@ -27,8 +27,8 @@ UniqueHandle OpenIdentifiedProcess(const ProcessCalls& calls, DWORD access,
 // OpenIdentifiedProcess tells). Asks with the limited query right first,
 // which protected and elevated processes grant and which reads a 64-bit
 // process's path from a 32-bit program; then with the query and memory-read
-// rights and the main module's name, which cuts a long path to `capacity` -
-// 1 units. Keeps nothing open.
+// rights and the main module's name. A path that does not fit `capacity`
+// with its terminator is not read. Keeps nothing open.
 std::size_t ReadProcessPath(const ProcessCalls& calls, ProcessIdentity& process, char16_t* path,
                             std::size_t capacity);
 

@@ -16,6 +16,7 @@
 
 #include "engine/process_path_win32.h"
 #include "engine/processor_groups.h"
+#include "engine/unreadable_paths.h"
 #include "engine/win32_handle.h"
 
 namespace tarrowin {
@@ -59,6 +60,7 @@ class CWin32ProcessSource final : public IProcessSource {
       : calls_(calls), own_group_(own_group) {}
 
   int TakeSnapshot() override {
+    unreadable_.Prune(calls_.getTickCount64());
     listed_ = 0;
     next_ = 0;
     walking_ = false;
@@ -106,8 +108,16 @@ class CWin32ProcessSource final : public IProcessSource {
   // The list is kept for the next pass to fill again; no handle is open.
   void CloseSnapshot() override { walking_ = false; }
 
+  // A process whose path could not be read is not opened again for a while.
   std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) override {
-    return ReadProcessPath(calls_, process, path, capacity);
+    const ULONGLONG now = calls_.getTickCount64();
+    if (unreadable_.Holds(process, now)) {
+      if (capacity != 0) path[0] = 0;
+      return 0;
+    }
+    const std::size_t length = ReadProcessPath(calls_, process, path, capacity);
+    if (length == 0) unreadable_.Keep(process, now);
+    return length;
   }
 
   // The creation time of the opened handle is checked against the identity
@@ -197,6 +207,7 @@ class CWin32ProcessSource final : public IProcessSource {
   const ProcessCalls& calls_;
   USHORT own_group_;
   UniqueHandle affinity_;
+  CUnreadablePaths unreadable_;
   int group_slot_ = -1;  // of the open process, once its masks are read
 };
 

@@ -32,6 +32,7 @@ class FakeWin32System {
   std::map<DWORD, FakeWin32Process> processes;
   std::vector<std::pair<DWORD, DWORD>> opened;         // (id, access) of every open
   std::vector<std::pair<DWORD, DWORD_PTR>> masks_set;  // (id, mask)
+  ULONGLONG now = 1000;                                // GetTickCount64
 
   FakeWin32System() { current_ = this; }
   ~FakeWin32System() { current_ = nullptr; }
@@ -39,8 +40,8 @@ class FakeWin32System {
   FakeWin32System& operator=(const FakeWin32System&) = delete;
 
   static const ProcessCalls& Calls() {
-    static constexpr ProcessCalls kCalls{Open,          Times,   Query,  Module,
-                                         GroupAffinity, GetMask, SetMask};
+    static constexpr ProcessCalls kCalls{Open,          Times,   Query,   Module,
+                                         GroupAffinity, GetMask, SetMask, Tick};
     return kCalls;
   }
 
@@ -139,6 +140,8 @@ class FakeWin32System {
     process->mask = mask;
     return TRUE;
   }
+
+  static ULONGLONG WINAPI Tick() { return current_->now; }
 
   static inline FakeWin32System* current_ = nullptr;
   std::map<HANDLE, DWORD> handles_;

@@ -55,6 +55,55 @@ TEST(IdentityTest, ALaterProcessOfTheIdIsNeitherReadNorOpened) {
   EXPECT_TRUE(system.AllClosed());
 }
 
+TEST(UnreadablePathTest, AProcessThatRefusesIsNotOpenedAgainForAWhile) {
+  FakeWin32System system;
+  system.processes[kId] = {.created = 5, .open_denied = true};
+  system.processes[kId + 1] = {.created = 6, .path = L"C:\\Apps\\other.exe"};
+  const auto source = MakeWin32ProcessSource(FakeWin32System::Calls(), 0);
+  char16_t path[64];
+  const auto read = [&](ProcessIdentity process) {
+    return source->ReadPath(process, path, std::size(path));
+  };
+  // The limited right, then the module-read right: both refused.
+  EXPECT_EQ(read({kId, 5}), 0u);
+  EXPECT_EQ(system.opened.size(), 2u);
+  // Passes in the next half minute leave it alone; other processes are read.
+  system.now += 20000;
+  ASSERT_EQ(source->TakeSnapshot(), 1);
+  source->CloseSnapshot();
+  EXPECT_EQ(read({kId, 5}), 0u);
+  EXPECT_EQ(path[0], 0);
+  EXPECT_EQ(system.opened.size(), 2u);
+  EXPECT_EQ(read({kId + 1, 6}), 17u);
+  EXPECT_EQ(system.opened.size(), 3u);
+  // A later process given the id is read at once.
+  system.processes[kId] = {.created = 9, .path = L"C:\\Apps\\later.exe"};
+  EXPECT_EQ(read({kId, 9}), 17u);
+  EXPECT_EQ(system.opened.size(), 4u);
+  // After a while the first is tried again.
+  system.processes[kId] = {.created = 5, .open_denied = true};
+  system.now += 10000;
+  ASSERT_EQ(source->TakeSnapshot(), 1);
+  source->CloseSnapshot();
+  EXPECT_EQ(read({kId, 5}), 0u);
+  EXPECT_EQ(system.opened.size(), 6u);
+  EXPECT_TRUE(system.AllClosed());
+}
+
+TEST(UnreadablePathTest, ACutModulePathIsRefused) {
+  // Too long for the buffer: the query says so, and the module name would
+  // cut it to "C:\Apps\tool.exe", which a rule for tool.exe takes.
+  FakeWin32System system;
+  system.processes[kId] = {.created = 5, .path = L"C:\\Apps\\tool.exe-old\\other.exe"};
+  const auto source = MakeWin32ProcessSource(FakeWin32System::Calls(), 0);
+  char16_t path[17] = {u'#'};
+  ProcessIdentity process{kId, 5};
+  EXPECT_EQ(source->ReadPath(process, path, std::size(path)), 0u);
+  EXPECT_EQ(path[0], 0);
+  EXPECT_EQ(system.opened.size(), 2u);
+  EXPECT_TRUE(system.AllClosed());
+}
+
 struct GroupCase {
   const char* name;
   USHORT own_group;

@@ -175,12 +175,12 @@ TEST(Win32ProcessSourceTest, ListsEveryProcessWithItsCreationTime) {
   }
 }
 
-TEST(Win32ProcessSourceTest, PathsAreCutToTheBuffer) {
+// A cut path could match a rule meant for another program.
+TEST(Win32ProcessSourceTest, APathLongerThanTheBufferIsNotRead) {
   const auto source = MakeSystemProcessSource();
-  const std::u16string whole = Utf16(ThisProgram());
-  char16_t path[8];
-  EXPECT_EQ(ReadPathOf(*source, GetCurrentProcessId(), path, std::size(path)), 7u);
-  EXPECT_EQ(std::u16string(path), whole.substr(0, 7));
+  char16_t path[8] = {u'#'};
+  EXPECT_EQ(ReadPathOf(*source, GetCurrentProcessId(), path, std::size(path)), 0u);
+  EXPECT_EQ(path[0], 0);
 }
 
 // Scripted path calls: which rights each open asked for, every handle it
@@ -310,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                  2048,
                  L"C:\\Module\\read.exe",
                  {0x1000, 0x410}},
-        // The query does not cut a long path; the module name does.
-        PathCase{"QueryPathTooLong", {true, 0, true, false}, 8, L"C:\\Modu", {0x1000, 0x410}},
+        // The query does not cut a long path; the module name would.
+        PathCase{"QueryPathTooLong", {true, 0, true, false}, 8, L"", {0x1000, 0x410}},
         PathCase{
             "NeitherAnswers", {true, ERROR_ACCESS_DENIED, true, true}, 2048, L"", {0x1000, 0x410}},
         PathCase{"NothingGranted", {false, 0, false, false}, 2048, L"", {0x1000, 0x410}}),
