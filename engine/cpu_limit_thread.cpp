@@ -108,8 +108,10 @@ ProcessorClasses CCPULimitThread::Classes() {
 }
 
 void CCPULimitThread::SetChangeHandler(AffinityChangeHandler handler) {
-  CLockGuard guard(RulesLock);
+  const bool wanted = static_cast<bool>(handler);
+  CLockGuard guard(HandlerLock);
   change_handler_.swap(handler);
+  changes_wanted_.store(wanted, std::memory_order_relaxed);
 }
 
 int CCPULimitThread::SetCheckPeriod(std::int32_t period) {
@@ -134,7 +136,9 @@ void CCPULimitThread::WaitForPass() {
   const auto begin = std::chrono::steady_clock::now();
   std::int32_t left = period;
   while (WaitPeriodFor(left, notices_.Signal()) == WaitEnd::kSignalled) {
-    if (ApplyNotices()) return;
+    const bool pass_due = ApplyNotices();
+    TellChanges();
+    if (pass_due) return;
     // The pass keeps its time: only what is left of the period is waited.
     if (period >= 0) {
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -192,11 +196,14 @@ bool CCPULimitThread::Absorb(const NoticeBatch& batch) {
 // read yet.
 void CCPULimitThread::ApplyToStarted(const ProcessNotice& notice) {
   char16_t buffer[kPathCapacity];
+  ProcessIdentity read{notice.Id, notice.StartTime};
   // Ended already, or not readable yet: the next pass looks again.
-  if (source_->ReadPath(notice.Id, buffer, kPathCapacity) == 0) return;
+  if (source_->ReadPath(read, buffer, kPathCapacity) == 0) return;
   buffer[kPathCapacity - 1] = 0;
   const ProcessIdentity identity = IdentityOf(notice.Id, notice.StartTime);
-  Judge(identity, known_.Keep(identity, buffer));
+  KnownProcess& process = known_.Keep(identity, buffer);
+  process.StartTime = read.StartTime;
+  Judge(identity, process);
 }
 
 ProcessIdentity CCPULimitThread::IdentityOf(ProcessId id, std::uint64_t start_time) const {
@@ -205,6 +212,11 @@ ProcessIdentity CCPULimitThread::IdentityOf(ProcessId id, std::uint64_t start_ti
 }
 
 void CCPULimitThread::EnforcePass() {
+  ScanAndNarrow();
+  TellChanges();
+}
+
+void CCPULimitThread::ScanAndNarrow() {
   IProcessSource& source = *source_;
   if (!source.TakeSnapshot()) return;
   SnapshotScope snapshot(source);
@@ -283,7 +295,9 @@ void CCPULimitThread::VisitKnownProcesses() {
 
 void CCPULimitThread::JudgeNew(const ProcessIdentity& identity) {
   char16_t buffer[kPathCapacity];
-  if (source_->ReadPath(identity.Id, buffer, kPathCapacity) == 0) {
+  // The start time as the source listed or the notice told it.
+  ProcessIdentity read{identity.Id, identity.StartTime == kNoticedStart ? 0 : identity.StartTime};
+  if (source_->ReadPath(read, buffer, kPathCapacity) == 0) {
     // Not kept when it fails, since a process that is still starting may
     // have its path by the next pass - unless a notice will tell of its
     // next program: then a process whose path cannot be read (a kernel
@@ -292,7 +306,9 @@ void CCPULimitThread::JudgeNew(const ProcessIdentity& identity) {
     return;
   }
   buffer[kPathCapacity - 1] = 0;  // whatever the source did, the text ends
-  Judge(identity, known_.Keep(identity, buffer));
+  KnownProcess& process = known_.Keep(identity, buffer);
+  process.StartTime = read.StartTime;
+  Judge(identity, process);
 }
 
 void CCPULimitThread::Judge(const ProcessIdentity& identity, KnownProcess& process) {
@@ -303,7 +319,9 @@ void CCPULimitThread::Judge(const ProcessIdentity& identity, KnownProcess& proce
 
 // Every enabled rule that names the process is applied, in list order; each
 // sees the mask that the one before it set. Which rules name it depends only
-// on its path and the list, so it is found once for each list.
+// on its path and the list, so it is found once for each list. The process
+// opened is the one whose path was read: a later process given its id is
+// not opened in its place.
 void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
   IProcessSource& source = *source_;
   const char16_t* path = process.Path.c_str();
@@ -317,17 +335,37 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
   }
   for (const std::size_t index : process.Rules) {
     const LimitRule& rule = rules_[index];
-    if (!source.OpenAffinity(id)) continue;
+    ProcessIdentity opened{id, process.StartTime};
+    if (!source.OpenAffinity(opened)) continue;
+    process.StartTime = opened.StartTime;
     AffinityScope affinity(source);
     ProcessMasks masks;
     // Masks that cannot be read give no basis for a decision.
-    if (!source.ReadMasks(&masks)) continue;
+    if (source.ReadMasks(&masks) != MaskRead::kRead) continue;
     const ProcessorSet choosable = ChoosableProcessors(rule.CPUClass, classes_, masks.System);
     const auto mask = DecideAffinity(rule.CPUCount, rule.CPUMask, masks.Process, masks.System,
                                      choosable, generator_);
-    if (mask && source.SetMask(*mask) && change_handler_) {
-      change_handler_({id, process.Path, masks.Process, *mask});
+    ProcessorSet in_force;
+    if (mask && source.SetMask(*mask, &in_force) &&
+        changes_wanted_.load(std::memory_order_relaxed)) {
+      made_.push_back({id, process.Path, masks.Process, in_force});
     }
+  }
+}
+
+// A handler set or cleared meanwhile decides: the changes kept are told to
+// the handler set now, if any.
+void CCPULimitThread::TellChanges() {
+  std::vector<MadeChange> changes;
+  {
+    CLockGuard guard(RulesLock);
+    if (made_.empty()) return;
+    changes.swap(made_);
+  }
+  CLockGuard guard(HandlerLock);
+  if (!change_handler_) return;
+  for (const MadeChange& change : changes) {
+    change_handler_({change.Process, change.Path, change.OldMask, change.NewMask});
   }
 }
 
