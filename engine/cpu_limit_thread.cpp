@@ -173,23 +173,37 @@ bool CCPULimitThread::ApplyNotices() {
 
 bool CCPULimitThread::Absorb(const NoticeBatch& batch) {
   tracks_ids_ = batch.TracksIds;
-  if (batch.Stale) known_.Clear();
+  if (batch.Stale) {
+    known_.Clear();
+    listing_due_ = true;
+  }
   for (const ProcessNotice& notice : batch.Notices) {
-    known_.Forget(IdentityOf(notice.Id, notice.StartTime));
+    const ProcessIdentity identity = IdentityOf(notice.Id, notice.StartTime);
+    known_.Forget(identity);
+    // A pass that lists nothing visits these instead.
+    if (tracks_ids_) told_.push_back(identity);
+  }
+  // Held to a bound: a listing needs none of them.
+  if (told_.size() > CStartNotices::kMaxHeld) {
+    told_.clear();
+    listing_due_ = true;
   }
   return batch.Lost;
 }
 
-// The path is read once and kept, so that the next pass finds it.
+// The path is read once and kept, so that the next pass finds it; told_
+// still holds the process, so that a pass looks again when it cannot be
+// read yet.
 void CCPULimitThread::ApplyToStarted(const ProcessNotice& notice) {
   char16_t buffer[kPathCapacity];
   ProcessIdentity read{notice.Id, notice.StartTime};
   // Ended already, or not readable yet: the next pass looks again.
   if (source_->ReadPath(read, buffer, kPathCapacity) == 0) return;
   buffer[kPathCapacity - 1] = 0;
-  KnownProcess& process = known_.Keep(IdentityOf(notice.Id, notice.StartTime), buffer);
+  const ProcessIdentity identity = IdentityOf(notice.Id, notice.StartTime);
+  KnownProcess& process = known_.Keep(identity, buffer);
   process.StartTime = read.StartTime;
-  ApplyRules(notice.Id, process);
+  Judge(identity, process);
 }
 
 ProcessIdentity CCPULimitThread::IdentityOf(ProcessId id, std::uint64_t start_time) const {
@@ -207,41 +221,100 @@ void CCPULimitThread::ScanAndNarrow() {
   if (!source.TakeSnapshot()) return;
   SnapshotScope snapshot(source);
   CLockGuard guard(RulesLock);
-  // This pass looks at every process: the held notices only make what is
-  // kept stale first.
+  // The held notices make what is kept stale first, and tell a pass that
+  // lists nothing which new processes to visit.
   notices_.Take(batch_);
   Absorb(batch_);
   if (batch_.Stale || !tracks_ids_) passes_on_notices_ = 0;
   if (tracks_ids_ && ++passes_on_notices_ > kNoticedPathPasses) {
     known_.Clear();
+    listing_due_ = true;
     passes_on_notices_ = 1;
   }
+  if (ListingDue()) {
+    ListEveryProcess();
+  } else {
+    VisitKnownProcesses();
+  }
+  told_.clear();
+  snapshot.Close();  // before the rules are released
+}
+
+bool CCPULimitThread::ListingDue() {
+  if (tracks_ids_ && !listing_due_ && listed_rules_version_ == rules_version_ &&
+      ++passes_since_listing_ < kListingPasses) {
+    return false;
+  }
+  listing_due_ = false;
+  listed_rules_version_ = rules_version_;
+  passes_since_listing_ = 0;
+  return true;
+}
+
+void CCPULimitThread::ListEveryProcess() {
+  IProcessSource& source = *source_;
+  named_.clear();  // found again
   known_.BeginPass();
-  char16_t buffer[kPathCapacity];
   ProcessId id = 0;
   while (source.NextProcess(&id)) {
-    const std::uint64_t listed_start = source.StartTime();
-    const ProcessIdentity identity = IdentityOf(id, listed_start);
-    KnownProcess* process = known_.Find(identity);
-    if (process == nullptr) {
-      ProcessIdentity read{id, listed_start};
-      if (source.ReadPath(read, buffer, kPathCapacity) == 0) {
-        // Not kept when it fails, since a process that is still starting
-        // may have its path by the next pass - unless a notice will tell of
-        // its next program: then a process whose path cannot be read (a
-        // kernel thread, another user's process) is not read again.
-        if (identity.StartTime == kNoticedStart) known_.Keep(identity, {});
-        continue;
-      }
-      buffer[kPathCapacity - 1] = 0;  // whatever the source did, the text ends
-      process = &known_.Keep(identity, buffer);
-      process->StartTime = read.StartTime;
+    const ProcessIdentity identity = IdentityOf(id, source.StartTime());
+    if (KnownProcess* process = known_.Find(identity)) {
+      Judge(identity, *process);
+    } else {
+      JudgeNew(identity);
     }
-    if (process->Path.empty()) continue;
-    ApplyRules(id, *process);
   }
   known_.EndPass();
-  snapshot.Close();  // before the rules are released
+}
+
+// Every process is kept or told of since the last listing: those that no
+// rule names, left as they are, are not visited. A process that ended
+// stays kept until the next listing; opening it fails.
+void CCPULimitThread::VisitKnownProcesses() {
+  const auto before = [](const ProcessIdentity& a, const ProcessIdentity& b) {
+    return a.Id != b.Id ? a.Id < b.Id : a.StartTime < b.StartTime;
+  };
+  std::sort(named_.begin(), named_.end(), before);
+  named_.erase(std::unique(named_.begin(), named_.end()), named_.end());
+  std::size_t still_named = 0;
+  for (std::size_t i = 0; i < named_.size(); ++i) {
+    const ProcessIdentity identity = named_[i];
+    KnownProcess* process = known_.Find(identity);
+    if (process == nullptr || process->Path.empty()) continue;  // forgotten since
+    ApplyRules(identity.Id, *process);
+    if (!process->Rules.empty()) named_[still_named++] = identity;
+  }
+  named_.resize(still_named);
+  std::sort(told_.begin(), told_.end(), before);
+  told_.erase(std::unique(told_.begin(), told_.end()), told_.end());
+  for (const ProcessIdentity& identity : told_) {
+    // One kept since its notice was judged then, and visited above if named.
+    if (known_.Find(identity) == nullptr) JudgeNew(identity);
+  }
+}
+
+void CCPULimitThread::JudgeNew(const ProcessIdentity& identity) {
+  char16_t buffer[kPathCapacity];
+  // The start time as the source listed or the notice told it.
+  ProcessIdentity read{identity.Id, identity.StartTime == kNoticedStart ? 0 : identity.StartTime};
+  if (source_->ReadPath(read, buffer, kPathCapacity) == 0) {
+    // Not kept when it fails, since a process that is still starting may
+    // have its path by the next pass - unless a notice will tell of its
+    // next program: then a process whose path cannot be read (a kernel
+    // thread, another user's process) is not read again.
+    if (identity.StartTime == kNoticedStart) known_.Keep(identity, {});
+    return;
+  }
+  buffer[kPathCapacity - 1] = 0;  // whatever the source did, the text ends
+  KnownProcess& process = known_.Keep(identity, buffer);
+  process.StartTime = read.StartTime;
+  Judge(identity, process);
+}
+
+void CCPULimitThread::Judge(const ProcessIdentity& identity, KnownProcess& process) {
+  if (process.Path.empty()) return;
+  ApplyRules(identity.Id, process);
+  if (tracks_ids_ && !process.Rules.empty()) named_.push_back(identity);
 }
 
 // Every enabled rule that names the process is applied, in list order; each

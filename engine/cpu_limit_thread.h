@@ -73,6 +73,14 @@ class CCPULimitThread : public CThread {
   // is short of memory, and a program that ran unheard would otherwise
   // keep an earlier program's path (a minute of the normal cycle).
   static constexpr int kNoticedPathPasses = 120;
+  // While the listener tells of every new process of an id and loses
+  // nothing, the processes are known without listing them: a pass then
+  // visits the processes that a rule names (to narrow one that widened
+  // itself) and those that notices told of since the last pass, and lists
+  // every process only on one pass in this many, on a rules change and
+  // after a loss. The listing catches a process whose notices the kernel
+  // dropped without a word; listing is most of a pass's cost.
+  static constexpr int kListingPasses = 4;
 
   // Watches the system's processes and listens for their starts, with the
   // generator seeded from the tick count and the system's processor
@@ -127,7 +135,8 @@ class CCPULimitThread : public CThread {
   // start times, while the listener tells of every new process of an id
   // and has lost nothing), and the rules that name it are found once for
   // each rule list; the masks are read, and those rules applied, on every
-  // pass.
+  // pass. While the listener tells of every new process of an id, most
+  // passes need no listing (kListingPasses).
   void EnforcePass();
 
   // The worker's body: wait, then pass and wait until the stop request.
@@ -153,6 +162,19 @@ class CCPULimitThread : public CThread {
   // which makes a pass due. With the rules locked.
   bool Absorb(const NoticeBatch& batch);
   void ApplyToStarted(const ProcessNotice& notice);
+  // Whether this pass must list every process, rather than visit those
+  // known to need it; counts the passes between listings. With the rules
+  // locked.
+  bool ListingDue();
+  // The two kinds of pass, with the snapshot taken and the rules locked.
+  void ListEveryProcess();
+  void VisitKnownProcesses();
+  // What a pass does with a process that nothing is kept of: reads its path
+  // and applies the rules.
+  void JudgeNew(const ProcessIdentity& identity);
+  // Applies the rules to a process kept or just read; one that a rule
+  // names is visited again by the passes that list nothing.
+  void Judge(const ProcessIdentity& identity, KnownProcess& process);
   ProcessIdentity IdentityOf(ProcessId id, std::uint64_t start_time) const;
   void ScanAndNarrow();
   void ApplyRules(ProcessId id, KnownProcess& process);
@@ -182,6 +204,16 @@ class CCPULimitThread : public CThread {
   CKnownProcesses known_;       // used by passes alone, under RulesLock
   bool tracks_ids_ = false;     // under RulesLock: NoticeBatch::TracksIds
   int passes_on_notices_ = 0;   // under RulesLock: since kept paths were read
+  // Under RulesLock, for the passes that list nothing: whether the next
+  // pass must list (what was kept is gone or incomplete), the rules version
+  // and the passes since the last listing, the processes that notices told
+  // of since the last pass, and those kept that a rule names (a process may
+  // appear twice, or be forgotten since).
+  bool listing_due_ = true;
+  std::uint64_t listed_rules_version_ = 0;
+  int passes_since_listing_ = 0;
+  std::vector<ProcessIdentity> told_;
+  std::vector<ProcessIdentity> named_;
   CStartNotices notices_{CheckPeriod};
   NoticeBatch batch_;                   // under RulesLock
   std::vector<ProcessNotice> started_;  // under RulesLock

@@ -263,15 +263,22 @@ ThreadWalk NarrowThreads(int folder, const ProcessorSet& mask) {
 
 class CPosixProcessSource final : public IProcessSource {
  public:
+  // /proc stays open from one snapshot to the next and is read again from
+  // its start: opening it costs more than a pass that lists nothing.
   int TakeSnapshot() override {
-    proc_.reset(opendir("/proc"));
+    if (proc_.get() == nullptr) {
+      proc_.reset(opendir("/proc"));
+    } else {
+      rewinddir(proc_.get());
+    }
+    listing_ = proc_.get() != nullptr;
     system_mask_ = AllowedProcessors();
     mounts_read_ = false;
-    return proc_.get() != nullptr ? 1 : 0;
+    return listing_ ? 1 : 0;
   }
 
   int NextProcess(ProcessId* id) override {
-    if (proc_.get() == nullptr) return 0;
+    if (!listing_) return 0;
     while (const dirent* entry = readdir(proc_.get())) {
       if (ParseProcessId(entry->d_name, id)) return 1;
     }
@@ -285,7 +292,7 @@ class CPosixProcessSource final : public IProcessSource {
   std::uint64_t StartTime() override { return 0; }
 
   void CloseSnapshot() override {
-    proc_.reset();
+    listing_ = false;
     held_.reset();
   }
 
@@ -406,6 +413,7 @@ class CPosixProcessSource final : public IProcessSource {
   }
 
   DirHandle proc_;
+  bool listing_ = false;  // a snapshot is open
   ProcessorSet system_mask_ = AllowedProcessors();
   // The cpuset hierarchies, read once a snapshot for the first process
   // opened.

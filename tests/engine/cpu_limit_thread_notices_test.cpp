@@ -4,14 +4,20 @@
 // the periodic passes keep their time; the stop cycle checks nothing; lost
 // notices run a pass at once; without a listener the engine polls as
 // before; and paths are kept between passes while notices tell of every
-// new process of an id, and read again when that no longer holds.
+// new process of an id, and read again when that no longer holds. While
+// they do, most passes visit only the processes that a rule names and
+// those told of, and every process is listed now and then, after a loss,
+// a rules change, and a new listener.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/cpu_limit_thread.h"
@@ -257,6 +263,70 @@ TEST_F(NoticeWorkerTest, PathsKeptOnNoticesAreReadAgainAfterAWhile) {
   EXPECT_EQ(source_->path_reads, first + 2);
   engine_->EnforcePass();
   EXPECT_EQ(source_->path_reads, first + 2);
+}
+
+// Passes on the test's thread while the worker waits in the stop cycle.
+TEST_F(NoticeWorkerTest, BetweenListingsAPassVisitsTheNamedAndTheToldOfAlone) {
+  ASSERT_EQ(engine_->Start(), 1);
+  engine_->EnforcePass();
+  ASSERT_EQ(source_->listings, 1);
+  const int reads = source_->path_reads;
+
+  // A process that widened itself is narrowed again, without a listing.
+  source_->Find(1)->mask = 0xFF;
+  engine_->EnforcePass();
+  EXPECT_EQ(source_->MaskOf(1), ProcessorSet(0x1));
+  // A process told of is read and judged alone.
+  source_->processes.push_back({.id = 5, .path = u"C:\\x.exe", .mask = 0xFF, .start_time = 0});
+  Notice(5, NoticeKind::kCreated);
+  engine_->EnforcePass();
+  EXPECT_EQ(source_->MaskOf(5), ProcessorSet(0x1));
+  EXPECT_EQ(source_->path_reads, reads + 1);
+  // One whose notice was lost without a word waits for the next listing.
+  source_->processes.push_back({.id = 6, .path = u"C:\\x.exe", .mask = 0xFF, .start_time = 0});
+  // Two passes since the listing so far; the passes up to the next one.
+  for (int pass = 2; pass + 1 < CCPULimitThread::kListingPasses; ++pass) engine_->EnforcePass();
+  EXPECT_EQ(source_->MaskOf(6), ProcessorSet(0xFF));
+  EXPECT_EQ(source_->listings, 1);
+
+  engine_->EnforcePass();
+  EXPECT_EQ(source_->listings, 2);
+  EXPECT_EQ(source_->MaskOf(6), ProcessorSet(0x1));
+  EXPECT_EQ(source_->path_reads, reads + 2);  // nothing kept is read again
+  EXPECT_EQ(Changes(), (std::vector<MaskChange>{{1, 0x1}, {1, 0x1}, {5, 0x1}, {6, 0x1}}));
+  // Process 2, which no rule names, was opened by no pass.
+  EXPECT_EQ(std::count(source_->affinity_opens.begin(), source_->affinity_opens.end(), 2), 0);
+  EXPECT_EQ(source_->misuse, 0);
+}
+
+// Whatever makes the processes known no longer complete: the next pass
+// lists every process, one that arrived unheard too.
+TEST_F(NoticeWorkerTest, APassAfterALossARulesChangeOrANewListenerListsEveryProcess) {
+  // What happens between two passes.
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"lost", [&] { starts_->sink()->Lost(); }},
+      {"ended", [&] { starts_->sink()->Ended(); }},
+      {"rules",
+       [&] {
+         engine_->SetRules(std::vector<LimitRule>{{u"x.exe", 1, 0x1}, {u"z.exe", 1, 0x4}});
+       }},
+      {"restart", [&] { ASSERT_EQ(engine_->Start(), 1); }},
+  };
+  for (const auto& [name, happen] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(engine_->Start(), 1);
+    engine_->EnforcePass();
+    const int listings = source_->listings;
+    engine_->EnforcePass();
+    ASSERT_EQ(source_->listings, listings);
+    source_->processes.push_back({.id = 3, .path = u"D:\\z.exe", .mask = 0xFF, .start_time = 0});
+    happen();
+    engine_->EnforcePass();
+    EXPECT_EQ(source_->listings, listings + 1);
+    EXPECT_NE(source_->MaskOf(3), ProcessorSet(0xFF)) << "narrowed by the listing";
+    source_->processes.pop_back();
+    engine_->Stop();
+  }
 }
 
 TEST_F(NoticeWorkerTest, WithoutNoticesOfEveryNewIdPathsOfUnknownStartAreReadEachPass) {

@@ -60,6 +60,7 @@ class FakeProcessSource : public IProcessSource {
   std::vector<MaskChange> changes;
   std::vector<ProcessId> affinity_opens;
   int path_reads = 0;
+  int listings = 0;    // snapshots walked to their end
   int name_folds = 0;  // texts folded to match name patterns
   // Out-of-order use seen: a second snapshot or affinity access while one is
   // open, masks read or set without an open access, a walk without snapshot.
@@ -95,7 +96,10 @@ class FakeProcessSource : public IProcessSource {
       ++misuse;
       return 0;
     }
-    if (next_ >= processes.size()) return 0;
+    if (next_ >= processes.size()) {
+      ++listings;
+      return 0;
+    }
     *id = processes[next_++].id;
     return 1;
   }

@@ -2,7 +2,8 @@
 // unique name is narrowed by one pass, in every thread, and left alone by
 // the next; threads that keep appearing or that widen themselves again
 // end up inside the mask; paths that are not UTF-8 or do not fit the path
-// buffer are never read, so never cut into another program's name.
+// buffer are never read, so never cut into another program's name; one
+// source lists the processes of the moment on every snapshot.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -74,6 +75,35 @@ TEST(PosixProcessSourceTest, ListsThisProcessWithItsPathAndMasks) {
   // also what the engine gives.
   EXPECT_EQ(masks.Process, AffinityOf(0));
   EXPECT_EQ(masks.System, AffinityOf(0));
+}
+
+// One source lists again and again, as the engine's passes do: each
+// snapshot lists the processes running when it is walked.
+TEST(PosixProcessSourceTest, EverySnapshotListsTheProcessesOfItsOwnTime) {
+  const auto source = MakeSystemProcessSource();
+  const auto lists = [&](pid_t pid) {
+    EXPECT_EQ(source->TakeSnapshot(), 1);
+    bool found = false;
+    ProcessId id = 0;
+    while (source->NextProcess(&id)) found = found || id == static_cast<ProcessId>(pid);
+    source->CloseSnapshot();
+    EXPECT_EQ(source->NextProcess(&id), 0) << "no snapshot open";
+    return found;
+  };
+  pid_t pid = 0;
+  {
+    ChildProcess child({.helper = Helper("engine_affinity_child")});
+    ASSERT_TRUE(child.WaitUntilReady());
+    pid = child.pid();
+    EXPECT_TRUE(lists(pid));
+    EXPECT_TRUE(lists(pid));
+  }
+  EXPECT_FALSE(lists(pid));
+  {
+    ChildProcess child({.helper = Helper("engine_affinity_child")});
+    ASSERT_TRUE(child.WaitUntilReady());
+    EXPECT_TRUE(lists(child.pid()));
+  }
 }
 
 // What a process may be given is its cpuset, which holds every processor
