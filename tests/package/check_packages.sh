@@ -363,6 +363,23 @@ icacls_lines() {
   done
 }
 
+# lost_for_output [ENV=VALUE...]: whether Wine's cmd lost, in the last run,
+# what a "for /f" command printed. Wine 8 does so now and then (here in
+# about one script run of several hundred, with or without a running
+# server; nothing in the scripts or the stand-ins changes it): it cannot
+# start the command ("CMD.EXE /C COMMAND" not recognised), or the command's
+# output never reaches the script, which then says that icacls showed
+# nothing although the stand-in answers for every object, or that
+# PowerShell told no names although the stand-in tells them. Such a run is
+# made once more; a fault of the scripts fails both times.
+repeated=0
+lost_for_output() {
+  grep -q 'CMD\.EXE /C ' "$work/script.out" && return 0
+  [ -s "$acl_replies" ] && grep -q 'icacls did not show' "$work/script.out" && return 0
+  [[ " $* " == *' TARROWIN_REPLY_POWERSHELL='* ]] &&
+    grep -q 'PowerShell could not tell' "$work/script.out"
+}
+
 # run_script SCRIPT EXPECTED-EXIT EXPECTED-RECORD [ENV=VALUE...] -- ARGS:
 # runs SCRIPT (a Windows path) in cmd from the settings file's folder with
 # ARGS (cmd text), then compares its exit status and the stand-ins' record
@@ -376,11 +393,18 @@ run_script() {
   shift
   printf '@cd /d "%s"\r\n@"%s" %s\r\n' \
     "$rules_w" "$script" "$*" >"$work/drive.cmd"
-  rm -f "$record"
-  local got_exit=0
-  env "${envs[@]}" WINEPATH="$(winpath "$work/stubs")" TARROWIN_RECORD="$(winpath "$record")" \
-    TARROWIN_REPLY_ICACLS="$(winpath "$acl_replies")" \
-    timeout 120 wine cmd /c "$(winpath "$work/drive.cmd")" >"$work/script.out" 2>&1 || got_exit=$?
+  local got_exit attempt
+  for attempt in 1 2; do
+    rm -f "$record"
+    got_exit=0
+    env "${envs[@]}" WINEPATH="$(winpath "$work/stubs")" TARROWIN_RECORD="$(winpath "$record")" \
+      TARROWIN_REPLY_ICACLS="$(winpath "$acl_replies")" \
+      timeout 120 wine cmd /c "$(winpath "$work/drive.cmd")" >"$work/script.out" 2>&1 || got_exit=$?
+    [ "$attempt" = 1 ] && lost_for_output "${envs[@]}" || break
+    repeated=$((repeated + 1))
+    echo "Wine's cmd lost what a \"for /f\" command printed; once more. Output:"
+    tr -d '\r' <"$work/script.out"
+  done
   echo "exit $got_exit; output:"
   tr -d '\r' <"$work/script.out"
   local got_record=""
@@ -558,5 +582,7 @@ check "stop-at-logon: refuses without administrator rights" \
   run_script "$stop_w" 1 "fltmc" TARROWIN_EXIT_FLTMC=5 --
 check "stop-at-logon: usage for an argument" run_script "$stop_w" 2 "" -- now
 
+[ "$repeated" = 0 ] ||
+  echo "packages: $repeated logon script runs made again: Wine's cmd lost a command's output"
 echo "packages: $passed checks passed, $failures failed"
 [ "$failures" -eq 0 ]
