@@ -39,8 +39,11 @@ trap cleanup EXIT
 
 passed=0
 failures=0
+# Logon script runs made again, and the first line of the last one lost.
+repeated=0
+lost=""
 check() {  # check DESCRIPTION COMMAND...: one named check
-  local what=$1
+  local what=$1 before=$repeated
   shift
   if "$@" >"$work/check.log" 2>&1; then
     passed=$((passed + 1))
@@ -49,6 +52,7 @@ check() {  # check DESCRIPTION COMMAND...: one named check
     echo "FAILED: $what"
     sed 's/^/    /' "$work/check.log" | tail -n 30
   fi
+  [ "$repeated" = "$before" ] || echo "again: $what (Wine's cmd lost a command's output: $lost)"
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win64/CMakeCache.txt)
@@ -264,6 +268,14 @@ check "x64 MSI: nothing left after the bitness change" nothing_left
 # --- The logon scripts ------------------------------------------------------
 
 echo "packages: the logon scripts"
+# A program of the prefix runs all through these checks (cmd reading from a
+# pipe held open here), so that its Wine server and services never start
+# again between runs: a program started while they start up fails now and
+# then (Wine's cmd then reports its own "CMD.EXE /C ..." as not recognised),
+# and each such start costs seconds.
+mkfifo "$work/keep"
+wine cmd <"$work/keep" >/dev/null 2>&1 &
+exec 9>"$work/keep"
 stop="$work/zip-win64/stop-at-logon.cmd"
 check "stop-at-logon.cmd: schtasks /Delete of the task" \
   grep -q '^schtasks /Delete /TN Tarrowin /F' "$stop"
@@ -364,15 +376,14 @@ icacls_lines() {
 }
 
 # lost_for_output [ENV=VALUE...]: whether Wine's cmd lost, in the last run,
-# what a "for /f" command printed. Wine 8 does so now and then (here in
-# about one script run of several hundred, with or without a running
-# server; nothing in the scripts or the stand-ins changes it): it cannot
-# start the command ("CMD.EXE /C COMMAND" not recognised), or the command's
-# output never reaches the script, which then says that icacls showed
-# nothing although the stand-in answers for every object, or that
-# PowerShell told no names although the stand-in tells them. Such a run is
-# made once more; a fault of the scripts fails both times.
-repeated=0
+# what a "for /f" command printed. With its server kept running Wine 8
+# still does so now and then (here once in about 750 script runs; nothing
+# in the scripts or the stand-ins changes it): it cannot start the command
+# ("CMD.EXE /C COMMAND" not recognised), or the command's output never
+# reaches the script, which then says that icacls showed nothing although
+# the stand-in answers for every object, or that PowerShell told no names
+# although the stand-in tells them. Such a run is made once more; a fault
+# of the scripts fails both times.
 lost_for_output() {
   grep -q 'CMD\.EXE /C ' "$work/script.out" && return 0
   [ -s "$acl_replies" ] && grep -q 'icacls did not show' "$work/script.out" && return 0
@@ -402,6 +413,7 @@ run_script() {
       timeout 120 wine cmd /c "$(winpath "$work/drive.cmd")" >"$work/script.out" 2>&1 || got_exit=$?
     [ "$attempt" = 1 ] && lost_for_output "${envs[@]}" || break
     repeated=$((repeated + 1))
+    lost=$(tr -d '\r' <"$work/script.out" | head -n 1)
     echo "Wine's cmd lost what a \"for /f\" command printed; once more. Output:"
     tr -d '\r' <"$work/script.out"
   done
@@ -581,6 +593,7 @@ schtasks${T}/Query${T}/TN${T}Tarrowin" TARROWIN_EXIT_SCHTASKS=1 --
 check "stop-at-logon: refuses without administrator rights" \
   run_script "$stop_w" 1 "fltmc" TARROWIN_EXIT_FLTMC=5 --
 check "stop-at-logon: usage for an argument" run_script "$stop_w" 2 "" -- now
+exec 9>&-
 
 [ "$repeated" = 0 ] ||
   echo "packages: $repeated logon script runs made again: Wine's cmd lost a command's output"
