@@ -108,8 +108,10 @@ ProcessorClasses CCPULimitThread::Classes() {
 }
 
 void CCPULimitThread::SetChangeHandler(AffinityChangeHandler handler) {
-  CLockGuard guard(RulesLock);
+  const bool wanted = static_cast<bool>(handler);
+  CLockGuard guard(HandlerLock);
   change_handler_.swap(handler);
+  changes_wanted_.store(wanted, std::memory_order_relaxed);
 }
 
 int CCPULimitThread::SetCheckPeriod(std::int32_t period) {
@@ -134,7 +136,9 @@ void CCPULimitThread::WaitForPass() {
   const auto begin = std::chrono::steady_clock::now();
   std::int32_t left = period;
   while (WaitPeriodFor(left, notices_.Signal()) == WaitEnd::kSignalled) {
-    if (ApplyNotices()) return;
+    const bool pass_due = ApplyNotices();
+    TellChanges();
+    if (pass_due) return;
     // The pass keeps its time: only what is left of the period is waited.
     if (period >= 0) {
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -179,10 +183,13 @@ bool CCPULimitThread::Absorb(const NoticeBatch& batch) {
 // The path is read once and kept, so that the next pass finds it.
 void CCPULimitThread::ApplyToStarted(const ProcessNotice& notice) {
   char16_t buffer[kPathCapacity];
+  ProcessIdentity read{notice.Id, notice.StartTime};
   // Ended already, or not readable yet: the next pass looks again.
-  if (source_->ReadPath(notice.Id, buffer, kPathCapacity) == 0) return;
+  if (source_->ReadPath(read, buffer, kPathCapacity) == 0) return;
   buffer[kPathCapacity - 1] = 0;
-  ApplyRules(notice.Id, known_.Keep(IdentityOf(notice.Id, notice.StartTime), buffer));
+  KnownProcess& process = known_.Keep(IdentityOf(notice.Id, notice.StartTime), buffer);
+  process.StartTime = read.StartTime;
+  ApplyRules(notice.Id, process);
 }
 
 ProcessIdentity CCPULimitThread::IdentityOf(ProcessId id, std::uint64_t start_time) const {
@@ -191,6 +198,11 @@ ProcessIdentity CCPULimitThread::IdentityOf(ProcessId id, std::uint64_t start_ti
 }
 
 void CCPULimitThread::EnforcePass() {
+  ScanAndNarrow();
+  TellChanges();
+}
+
+void CCPULimitThread::ScanAndNarrow() {
   IProcessSource& source = *source_;
   if (!source.TakeSnapshot()) return;
   SnapshotScope snapshot(source);
@@ -208,10 +220,12 @@ void CCPULimitThread::EnforcePass() {
   char16_t buffer[kPathCapacity];
   ProcessId id = 0;
   while (source.NextProcess(&id)) {
-    const ProcessIdentity identity = IdentityOf(id, source.StartTime());
+    const std::uint64_t listed_start = source.StartTime();
+    const ProcessIdentity identity = IdentityOf(id, listed_start);
     KnownProcess* process = known_.Find(identity);
     if (process == nullptr) {
-      if (source.ReadPath(id, buffer, kPathCapacity) == 0) {
+      ProcessIdentity read{id, listed_start};
+      if (source.ReadPath(read, buffer, kPathCapacity) == 0) {
         // Not kept when it fails, since a process that is still starting
         // may have its path by the next pass - unless a notice will tell of
         // its next program: then a process whose path cannot be read (a
@@ -221,6 +235,7 @@ void CCPULimitThread::EnforcePass() {
       }
       buffer[kPathCapacity - 1] = 0;  // whatever the source did, the text ends
       process = &known_.Keep(identity, buffer);
+      process->StartTime = read.StartTime;
     }
     if (process->Path.empty()) continue;
     ApplyRules(id, *process);
@@ -231,7 +246,9 @@ void CCPULimitThread::EnforcePass() {
 
 // Every enabled rule that names the process is applied, in list order; each
 // sees the mask that the one before it set. Which rules name it depends only
-// on its path and the list, so it is found once for each list.
+// on its path and the list, so it is found once for each list. The process
+// opened is the one whose path was read: a later process given its id is
+// not opened in its place.
 void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
   IProcessSource& source = *source_;
   const char16_t* path = process.Path.c_str();
@@ -245,17 +262,37 @@ void CCPULimitThread::ApplyRules(ProcessId id, KnownProcess& process) {
   }
   for (const std::size_t index : process.Rules) {
     const LimitRule& rule = rules_[index];
-    if (!source.OpenAffinity(id)) continue;
+    ProcessIdentity opened{id, process.StartTime};
+    if (!source.OpenAffinity(opened)) continue;
+    process.StartTime = opened.StartTime;
     AffinityScope affinity(source);
     ProcessMasks masks;
     // Masks that cannot be read give no basis for a decision.
-    if (!source.ReadMasks(&masks)) continue;
+    if (source.ReadMasks(&masks) != MaskRead::kRead) continue;
     const ProcessorSet choosable = ChoosableProcessors(rule.CPUClass, classes_, masks.System);
     const auto mask = DecideAffinity(rule.CPUCount, rule.CPUMask, masks.Process, masks.System,
                                      choosable, generator_);
-    if (mask && source.SetMask(*mask) && change_handler_) {
-      change_handler_({id, process.Path, masks.Process, *mask});
+    ProcessorSet in_force;
+    if (mask && source.SetMask(*mask, &in_force) &&
+        changes_wanted_.load(std::memory_order_relaxed)) {
+      made_.push_back({id, process.Path, masks.Process, in_force});
     }
+  }
+}
+
+// A handler set or cleared meanwhile decides: the changes kept are told to
+// the handler set now, if any.
+void CCPULimitThread::TellChanges() {
+  std::vector<MadeChange> changes;
+  {
+    CLockGuard guard(RulesLock);
+    if (made_.empty()) return;
+    changes.swap(made_);
+  }
+  CLockGuard guard(HandlerLock);
+  if (!change_handler_) return;
+  for (const MadeChange& change : changes) {
+    change_handler_({change.Process, change.Path, change.OldMask, change.NewMask});
   }
 }
 

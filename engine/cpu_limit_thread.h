@@ -42,11 +42,13 @@ struct AffinityChange {
   ProcessId Process = 0;
   std::u16string_view Path;  // the path the rule matched; valid during the call
   ProcessorSet OldMask;
-  ProcessorSet NewMask;
+  ProcessorSet NewMask;  // in force: within a cpuset, maybe fewer than were set
 };
 
-// Told of each change on the thread that runs the pass, while the rules
-// are locked: it must not call back into the engine.
+// Told of each change on the thread that runs the pass, once the pass has
+// released the rules: the worker waits for it, so it is to return at once
+// (hand the change on rather than write it where a reader may stall). It
+// must not call SetChangeHandler.
 using AffinityChangeHandler = std::function<void(const AffinityChange&)>;
 
 // How the engine learns of processes that start.
@@ -103,8 +105,8 @@ class CCPULimitThread : public CThread {
   ProcessorClasses Classes();
 
   // Every later pass tells `handler` of each mask it sets successfully, in
-  // the order it sets them; an empty handler ends the reports. Waits while
-  // a pass runs.
+  // the order it sets them, after it has released the rules; an empty
+  // handler ends the reports. Waits while changes are being told.
   void SetChangeHandler(AffinityChangeHandler handler);
 
   // What the check-cycle menu does: stores `period` unless it is already
@@ -152,13 +154,29 @@ class CCPULimitThread : public CThread {
   bool Absorb(const NoticeBatch& batch);
   void ApplyToStarted(const ProcessNotice& notice);
   ProcessIdentity IdentityOf(ProcessId id, std::uint64_t start_time) const;
+  void ScanAndNarrow();
   void ApplyRules(ProcessId id, KnownProcess& process);
+  // Tells the handler of the changes made since it was last told, with the
+  // rules released.
+  void TellChanges();
+
+  // A change made with the rules locked, to be told once they are released.
+  struct MadeChange {
+    ProcessId Process;
+    std::u16string Path;
+    ProcessorSet OldMask, NewMask;
+  };
 
   std::unique_ptr<IProcessSource> source_;
-  std::vector<LimitRule> rules_;          // guarded by RulesLock
-  std::uint64_t rules_version_ = 1;       // guarded by RulesLock; counts SetRules
-  AffinityChangeHandler change_handler_;  // guarded by RulesLock
-  ProcessorClasses classes_;              // guarded by RulesLock
+  std::vector<LimitRule> rules_;             // guarded by RulesLock
+  std::uint64_t rules_version_ = 1;          // guarded by RulesLock; counts SetRules
+  ProcessorClasses classes_;                 // guarded by RulesLock
+  std::vector<MadeChange> made_;             // guarded by RulesLock
+  std::atomic<bool> changes_wanted_{false};  // a handler is set: changes are kept
+  // Guards the handler alone; never taken with RulesLock held, so that a
+  // handler that is slow holds up the worker but never the rules.
+  CCriticalSection HandlerLock;
+  AffinityChangeHandler change_handler_;  // guarded by HandlerLock
   CCriticalSection RulesLock;
   CMersenneTwister generator_;  // used by the worker alone
   CKnownProcesses known_;       // used by passes alone, under RulesLock

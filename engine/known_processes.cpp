@@ -31,6 +31,7 @@ KnownProcess& CKnownProcesses::Keep(const ProcessIdentity& process, std::u16stri
     record = &entry.process;
   }
   record->Path.assign(path);
+  record->StartTime = 0;
   record->RulesVersion = 0;
   record->Rules.clear();
   return *record;

@@ -17,17 +17,15 @@
 
 namespace tarrowin {
 
-// A process as a pass meets it. A start time of 0 is unknown: such a
-// process is never kept.
-struct ProcessIdentity {
-  ProcessId Id = 0;
-  std::uint64_t StartTime = 0;
-  bool operator==(const ProcessIdentity&) const = default;
-};
-
-// What is kept of one process.
+// What is kept of one process. A process whose start time is unknown is
+// never kept.
 struct KnownProcess {
   std::u16string Path;  // as read, without its terminator
+  // When the process whose path this is started, as the source told when
+  // it read the path (0: it could not tell): every later opening of the
+  // process checks it, so that a later process of the id is never opened
+  // in its place.
+  std::uint64_t StartTime = 0;
   // The positions, in list order, of the rules that apply to this process,
   // found for the rule list of version RulesVersion; 0 = not found yet.
   std::uint64_t RulesVersion = 0;

@@ -3,9 +3,6 @@
 // and memory-read rights.
 #include "engine/process_path_win32.h"
 
-// windows.h (through the header) first: psapi.h relies on its types.
-#include <psapi.h>
-
 #include "engine/win32_handle.h"
 
 namespace tarrowin {
@@ -22,42 +19,58 @@ constexpr DWORD kModuleReadAccess = 0x410;
 
 // The image name in Win32 form; 0 when it cannot be read, also when it does
 // not fit (the module name then cuts it).
-std::size_t QueryImageName(const ProcessPathCalls& calls, ProcessId id, wchar_t* out,
+std::size_t QueryImageName(const ProcessCalls& calls, ProcessIdentity& identity, wchar_t* out,
                            std::size_t capacity) {
-  const UniqueHandle process(calls.openProcess(kLimitedQueryAccess, FALSE, id));
+  const UniqueHandle process = OpenIdentifiedProcess(calls, kLimitedQueryAccess, identity);
   if (!process) return 0;
   DWORD size = static_cast<DWORD>(capacity);
   if (!calls.queryFullProcessImageName(process.get(), 0, out, &size)) return 0;
   return size < capacity ? size : 0;
 }
 
-std::size_t ModuleFileName(const ProcessPathCalls& calls, ProcessId id, wchar_t* out,
+std::size_t ModuleFileName(const ProcessCalls& calls, ProcessIdentity& identity, wchar_t* out,
                            std::size_t capacity) {
-  const UniqueHandle process(calls.openProcess(kModuleReadAccess, FALSE, id));
+  const UniqueHandle process = OpenIdentifiedProcess(calls, kModuleReadAccess, identity);
   if (!process) return 0;
   const DWORD length =
       calls.getModuleFileNameEx(process.get(), nullptr, out, static_cast<DWORD>(capacity));
-  if (length == 0) return 0;
-  // A cut path may come back without its terminator.
-  return length < capacity ? length : capacity - 1;
+  // A path that fills the buffer may have been cut (with or without its
+  // terminator): refused, since a cut path could match a rule meant for
+  // another program.
+  return length < capacity - 1 ? length : 0;
+}
+
+// When the process of a handle was created, in 100-nanosecond units; 0
+// when that cannot be read.
+std::uint64_t CreationTime(const ProcessCalls& calls, HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!calls.getProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
 }
 
 }  // namespace
 
-const ProcessPathCalls& SystemProcessPathCalls() {
-  static constexpr ProcessPathCalls kCalls{OpenProcess, QueryFullProcessImageNameW,
-                                           GetModuleFileNameExW};
-  return kCalls;
+UniqueHandle OpenIdentifiedProcess(const ProcessCalls& calls, DWORD access,
+                                   ProcessIdentity& process) {
+  UniqueHandle handle(calls.openProcess(access, FALSE, process.Id));
+  if (!handle) return handle;
+  const std::uint64_t created = CreationTime(calls, handle.get());
+  if (process.StartTime == 0) {
+    process.StartTime = created;
+  } else if (created != process.StartTime) {
+    handle.reset();
+  }
+  return handle;
 }
 
-std::size_t ReadProcessPath(const ProcessPathCalls& calls, ProcessId id, char16_t* path,
+std::size_t ReadProcessPath(const ProcessCalls& calls, ProcessIdentity& process, char16_t* path,
                             std::size_t capacity) {
   if (capacity == 0) return 0;
   // Above what a DWORD counts, the rest of the buffer is never used.
   if (capacity > MAXDWORD) capacity = MAXDWORD;
   auto* out = reinterpret_cast<wchar_t*>(path);
-  std::size_t length = QueryImageName(calls, id, out, capacity);
-  if (length == 0) length = ModuleFileName(calls, id, out, capacity);
+  std::size_t length = QueryImageName(calls, process, out, capacity);
+  if (length == 0) length = ModuleFileName(calls, process, out, capacity);
   path[length] = 0;
   return length;
 }

@@ -7,27 +7,29 @@
 
 #include <cstddef>
 
+#include "engine/process_calls_win32.h"
 #include "engine/process_source.h"
+#include "engine/win32_handle.h"
 
 namespace tarrowin {
 
-// The system calls a path read goes through.
-struct ProcessPathCalls {
-  HANDLE(WINAPI* openProcess)(DWORD access, BOOL inherit, DWORD id);
-  BOOL(WINAPI* queryFullProcessImageName)(HANDLE process, DWORD flags, LPWSTR path, PDWORD size);
-  DWORD(WINAPI* getModuleFileNameEx)(HANDLE process, HMODULE module, LPWSTR path, DWORD size);
-};
+// Opens the process `process` names with `access` (which includes a query
+// right), if its id still names that process: with a known start time, the
+// process opened must have been created then (GetProcessTimes), or it is a
+// later one given the same id and is closed again. A null handle otherwise.
+// Where the start time was unknown, it becomes the one read.
+UniqueHandle OpenIdentifiedProcess(const ProcessCalls& calls, DWORD access,
+                                   ProcessIdentity& process);
 
-// The running system's calls.
-const ProcessPathCalls& SystemProcessPathCalls();
-
-// Writes process `id`'s full executable path (Win32 form) into `path`,
-// terminated, and returns its length; 0 when it cannot be read. Asks with
-// the limited query right first, which protected and elevated processes
-// grant and which reads a 64-bit process's path from a 32-bit program; then
-// with the query and memory-read rights and the main module's name, which
-// cuts a long path to `capacity` - 1 units. Keeps nothing open.
-std::size_t ReadProcessPath(const ProcessPathCalls& calls, ProcessId id, char16_t* path,
+// Writes the full executable path (Win32 form) of the process `process`
+// names into `path`, terminated, and returns its length; 0 when it cannot
+// be read, or when the id now names another process (as
+// OpenIdentifiedProcess tells). Asks with the limited query right first,
+// which protected and elevated processes grant and which reads a 64-bit
+// process's path from a 32-bit program; then with the query and memory-read
+// rights and the main module's name. A path that does not fit `capacity`
+// with its terminator is not read. Keeps nothing open.
+std::size_t ReadProcessPath(const ProcessCalls& calls, ProcessIdentity& process, char16_t* path,
                             std::size_t capacity);
 
 }  // namespace tarrowin

@@ -2,22 +2,33 @@
 // executable paths, sched_getaffinity and sched_setaffinity for the masks.
 // The kernel keeps an affinity per thread, so a process is treated as the
 // Win32 calls treat one: its mask is the union of its threads' masks, and
-// setting it puts every thread inside. The system mask is the set of
-// processors this process may use (what its container or cpuset grants).
+// setting it puts every thread inside. The system mask of a process is the
+// set of processors it may be given: its cpuset, where that can be read,
+// else the processors this process may use (what its container or cpuset
+// grants); what a change puts in force is read back.
 // Processes that cannot be read or changed (kernel threads, other users'
-// processes) are skipped quietly.
+// processes) are skipped quietly. A program whose file was deleted while it
+// runs keeps its path. A process's /proc folder is held open
+// from the reading of its path to the setting of its mask: the kernel ties
+// an open folder to the process it was opened for, so that a later process
+// given the same id is never read or narrowed in its place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/cgroup_cpuset.h"
 #include "engine/cpu_list.h"
 #include "engine/name_compare.h"
+#include "engine/proc_stat.h"
 #include "engine/process_source.h"
 #include "settings/utf8_strict.h"
 
@@ -33,6 +44,11 @@ constexpr int kMaxThreadWalks = 16;
 
 // Longer link targets cannot fit in a path buffer of 2048 UTF-16 units.
 constexpr std::size_t kLinkBytes = 8192;
+
+// Bounds of the files read whole: a mount table, and a process's group
+// file or a cpuset's processor list.
+constexpr std::size_t kMaxMountTable = std::size_t{1} << 20;
+constexpr std::size_t kMaxGroupFile = std::size_t{64} << 10;
 
 class DirHandle {
  public:
@@ -53,13 +69,15 @@ class DirHandle {
 
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() { reset(); }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
@@ -131,11 +149,62 @@ ProcessorSet AllowedProcessors() {
   return OnlineProcessors();
 }
 
-// Opens the thread list of a process; closed when the value goes.
-DirHandle OpenTasks(ProcessId pid) {
-  char path[48];
-  std::snprintf(path, sizeof(path), "/proc/%u/task", pid);
-  return DirHandle(opendir(path));
+// The text of a small file at `path` (relative to folder `at`); empty when
+// it cannot be read or is longer than `limit`.
+std::string ReadText(int at, const char* path, std::size_t limit) {
+  const FileDescriptor file(openat(at, path, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return {};
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t length = read(file.get(), chunk, sizeof(chunk));
+    if (length < 0 && errno == EINTR) continue;
+    if (length < 0) return {};
+    if (length == 0) return text;
+    if (text.size() + static_cast<std::size_t>(length) > limit) return {};
+    text.append(chunk, static_cast<std::size_t>(length));
+  }
+}
+
+// What the kernel appends to the link of a program whose file was deleted
+// (replaced by an upgrade, say) while it runs.
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+// Whether `link`, the exe link of the process of a /proc folder, carries the
+// suffix of a deleted program: only when the file it runs truly has no link
+// left, so that a file that is really named "x (deleted)" keeps its name.
+bool ProgramWasDeleted(int folder, std::string_view link) {
+  if (!link.ends_with(kDeletedSuffix)) return false;
+  struct stat program {};
+  return fstatat(folder, "exe", &program, 0) == 0 && program.st_nlink == 0;
+}
+
+// A process's /proc folder; -1 when the process has ended.
+int OpenProcessFolder(ProcessId pid) {
+  char path[32];
+  std::snprintf(path, sizeof(path), "/proc/%u", pid);
+  return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// When the process of a /proc folder started; 0 when that cannot be read
+// (it has ended).
+std::uint64_t StartTimeOf(int folder) {
+  const FileDescriptor file(openat(folder, "stat", O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return 0;
+  char text[1024];
+  const ssize_t length = read(file.get(), text, sizeof(text));
+  if (length <= 0) return 0;
+  return ParseStartTime({text, static_cast<std::size_t>(length)}).value_or(0);
+}
+
+// Opens the thread list of the process of a /proc folder; closed when the
+// value goes. Empty once the process has ended.
+DirHandle OpenTasks(int folder) {
+  const int tasks = openat(folder, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks < 0) return DirHandle();
+  DIR* dir = fdopendir(tasks);
+  if (dir == nullptr) close(tasks);
+  return DirHandle(dir);
 }
 
 // The next thread of a list; 0 after the last one.
@@ -158,12 +227,16 @@ struct ThreadWalk {
   // a thread after the list was read, with its own, possibly wider, mask.
   int vanished = 0;
   bool refused = false;  // a thread that this process may not change
+  // The processors the threads may use, as the walk read them: for those
+  // it found inside the mask, what is in force (the kernel keeps a thread
+  // within its cpuset, whatever it is asked).
+  ProcessorSet allowed;
 };
 
-ThreadWalk NarrowThreads(ProcessId pid, const ProcessorSet& mask) {
+ThreadWalk NarrowThreads(int folder, const ProcessorSet& mask) {
   ThreadWalk walk;
   const cpu_set_t wanted = KernelSetOf(mask);
-  const DirHandle tasks = OpenTasks(pid);
+  const DirHandle tasks = OpenTasks(folder);
   if (tasks.get() == nullptr) return walk;
   pid_t thread = 0;
   while (NextThread(tasks, &thread)) {
@@ -174,6 +247,7 @@ ThreadWalk NarrowThreads(ProcessId pid, const ProcessorSet& mask) {
       continue;
     }
     ++walk.threads;
+    walk.allowed |= SetOf(set);
     if (!Outside(set, mask)) continue;
     ++walk.outside;
     if (sched_setaffinity(thread, sizeof(wanted), &wanted) != 0) {
@@ -192,6 +266,7 @@ class CPosixProcessSource final : public IProcessSource {
   int TakeSnapshot() override {
     proc_.reset(opendir("/proc"));
     system_mask_ = AllowedProcessors();
+    mounts_read_ = false;
     return proc_.get() != nullptr ? 1 : 0;
   }
 
@@ -209,29 +284,37 @@ class CPosixProcessSource final : public IProcessSource {
   // call, no dearer than reading a start time would be.
   std::uint64_t StartTime() override { return 0; }
 
-  void CloseSnapshot() override { proc_.reset(); }
+  void CloseSnapshot() override {
+    proc_.reset();
+    held_.reset();
+  }
 
   // A path that is not well-formed UTF-8, or that does not fit the buffer
   // with its terminator, is not read at all: a cut or patched path could
-  // match a rule meant for another program.
-  std::size_t ReadPath(ProcessId id, char16_t* path, std::size_t capacity) override {
+  // match a rule meant for another program. The process stays held for
+  // OpenAffinity.
+  std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) override {
     if (capacity == 0) return 0;
     path[0] = 0;
-    char link[32];
-    std::snprintf(link, sizeof(link), "/proc/%u/exe", id);
+    if (!Hold(process)) return 0;
     char target[kLinkBytes];
-    const ssize_t length = readlink(link, target, sizeof(target));
+    const ssize_t length = readlinkat(held_.get(), "exe", target, sizeof(target));
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(target)) return 0;
-    const auto units = DecodeUtf8Exactly(std::string_view(target, static_cast<std::size_t>(length)),
-                                         path, capacity);
-    return units.value_or(0);
+    std::string_view link(target, static_cast<std::size_t>(length));
+    if (ProgramWasDeleted(held_.get(), link)) link.remove_suffix(kDeletedSuffix.size());
+    return DecodeUtf8Exactly(link, path, capacity).value_or(0);
   }
 
-  int OpenAffinity(ProcessId id) override {
+  // The start time is read here, for the processes a rule names, rather
+  // than with every path: reading it costs more than the path itself.
+  int OpenAffinity(ProcessIdentity& process) override {
     open_ = false;
+    const bool held = held_.get() >= 0 && held_id_ == process.Id &&
+                      (process.StartTime == 0 || process.StartTime == HeldStart());
+    if (!held && !Hold(process)) return 0;
     ProcessorSet mask;
     int threads = 0;
-    if (const DirHandle tasks = OpenTasks(id); tasks.get() != nullptr) {
+    if (const DirHandle tasks = OpenTasks(held_.get()); tasks.get() != nullptr) {
       pid_t thread = 0;
       while (NextThread(tasks, &thread)) {
         cpu_set_t set;
@@ -242,32 +325,36 @@ class CPosixProcessSource final : public IProcessSource {
       }
     }
     if (threads == 0) return 0;  // ended, or not a process whose threads can be seen
+    process.StartTime = HeldStart();
     open_ = true;
-    pid_ = id;
     process_mask_ = mask;
+    process_system_ = CpusetOf(held_.get());
     return 1;
   }
 
-  int ReadMasks(ProcessMasks* masks) override {
-    if (!open_) return 0;
+  MaskRead ReadMasks(ProcessMasks* masks) override {
+    if (!open_) return MaskRead::kUnreadable;
     masks->Process = process_mask_;
-    masks->System = system_mask_;
-    return 1;
+    masks->System = process_system_;
+    return MaskRead::kRead;
   }
 
   // Walks the threads until a walk finds none outside the mask and none
   // ending under its eyes. Success means that the last walk found every
-  // thread it could read inside the mask; a thread that escaped it leaves
-  // the process wider than the mask, and the next pass narrows it again.
-  int SetMask(const ProcessorSet& mask) override {
+  // thread it could read inside the mask, and what they may use is in
+  // force; a thread that escaped it leaves the process wider than the mask,
+  // and the next pass narrows it again.
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
     if (!open_ || mask.Empty()) return 0;
     ThreadWalk walk;
     for (int round = 0; round < kMaxThreadWalks; ++round) {
-      walk = NarrowThreads(pid_, mask);
+      walk = NarrowThreads(held_.get(), mask);
       if (walk.refused || walk.threads + walk.vanished == 0) return 0;
-      if (walk.outside == 0 && walk.vanished == 0) return 1;
+      if (walk.outside == 0 && walk.vanished == 0) break;
     }
-    return walk.outside == 0 ? 1 : 0;
+    if (walk.outside != 0) return 0;
+    *in_force = walk.allowed;
+    return 1;
   }
 
   void CloseAffinity() override { open_ = false; }
@@ -279,11 +366,59 @@ class CPosixProcessSource final : public IProcessSource {
   }
 
  private:
+  // Holds the /proc folder of the process `process` names; false when it
+  // has ended, or when its id names a process of another start time.
+  bool Hold(const ProcessIdentity& process) {
+    held_.reset(OpenProcessFolder(process.Id));
+    held_id_ = process.Id;
+    held_start_ = 0;
+    if (held_.get() < 0) return false;
+    if (process.StartTime != 0 && HeldStart() != process.StartTime) {
+      held_.reset();
+      return false;
+    }
+    return true;
+  }
+
+  // When the held process started, read once; 0 once it has ended.
+  std::uint64_t HeldStart() {
+    if (held_start_ == 0 && held_.get() >= 0) held_start_ = StartTimeOf(held_.get());
+    return held_start_;
+  }
+
+  // The processors of the cpuset of the process of a /proc folder, where
+  // they can be read; else those this process may use, as its container
+  // or cpuset grants them.
+  ProcessorSet CpusetOf(int folder) {
+    if (!mounts_read_) {
+      mounts_ = ParseCpusetMounts(ReadText(AT_FDCWD, "/proc/self/mountinfo", kMaxMountTable));
+      mounts_read_ = true;
+    }
+    const std::string group = ReadText(folder, "cgroup", kMaxGroupFile);
+    for (const std::string& file : CpusetFiles(group, mounts_)) {
+      const std::string cpus = ReadText(AT_FDCWD, file.c_str(), kMaxGroupFile);
+      if (cpus.empty()) continue;  // no cpuset here: the group above
+      const auto processors = ParseCpuList(cpus);
+      if (processors && !processors->Empty()) return *processors;
+      break;
+    }
+    return system_mask_;
+  }
+
   DirHandle proc_;
   ProcessorSet system_mask_ = AllowedProcessors();
+  // The cpuset hierarchies, read once a snapshot for the first process
+  // opened.
+  std::vector<CgroupMount> mounts_;
+  bool mounts_read_ = false;
+  // The process read or opened last: its /proc folder, and its start time
+  // once read.
+  FileDescriptor held_;
+  ProcessId held_id_ = 0;
+  std::uint64_t held_start_ = 0;
   bool open_ = false;
-  ProcessId pid_ = 0;
   ProcessorSet process_mask_;
+  ProcessorSet process_system_;
 };
 
 }  // namespace

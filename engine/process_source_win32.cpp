@@ -1,9 +1,13 @@
 // The system's processes: one NtQuerySystemInformation call lists their
 // ids and creation times together, and the process calls read paths and
 // affinities with exactly the access rights that each step needs. Every
-// handle has one owner and is closed in the pass that opened it.
-#include <windows.h>
-// windows.h first: winternl.h relies on its types.
+// handle has one owner and is closed in the pass that opened it. On a
+// machine with more than 64 processors each process is judged within its
+// processor group (processor_groups.h); one whose threads span groups has no
+// one mask and is left alone.
+#include "engine/process_source_win32.h"
+
+// windows.h (through the header) first: winternl.h relies on its types.
 #include <winternl.h>
 
 #include <cstddef>
@@ -11,7 +15,8 @@
 #include <vector>
 
 #include "engine/process_path_win32.h"
-#include "engine/process_source.h"
+#include "engine/processor_groups.h"
+#include "engine/unreadable_paths.h"
 #include "engine/win32_handle.h"
 
 namespace tarrowin {
@@ -34,10 +39,13 @@ constexpr std::size_t kMaxListBytes = std::size_t{256} << 20;
 constexpr std::size_t kRecordBytes =
     offsetof(SYSTEM_PROCESS_INFORMATION, UniqueProcessId) + sizeof(HANDLE);
 
-// Whether every processor of `mask` has its bit in an affinity mask word.
-bool FitsAWord(const ProcessorSet& mask) {
-  return mask.Highest() < static_cast<int>(sizeof(DWORD_PTR) * 8);
-}
+// Bits of an affinity mask: 64 in the 64-bit program, 32 in the 32-bit one,
+// whose system folds the processors above.
+constexpr int kMaskBits = static_cast<int>(sizeof(DWORD_PTR) * 8);
+
+// Processor groups a process is asked for at most; more, and it spans
+// groups anyway.
+constexpr USHORT kGroupsAsked = 4;
 
 template <typename T>
 T FieldAt(const unsigned char* record, std::size_t offset) {
@@ -48,7 +56,11 @@ T FieldAt(const unsigned char* record, std::size_t offset) {
 
 class CWin32ProcessSource final : public IProcessSource {
  public:
+  CWin32ProcessSource(const ProcessCalls& calls, USHORT own_group)
+      : calls_(calls), own_group_(own_group) {}
+
   int TakeSnapshot() override {
+    unreadable_.Prune(calls_.getTickCount64());
     listed_ = 0;
     next_ = 0;
     walking_ = false;
@@ -96,29 +108,56 @@ class CWin32ProcessSource final : public IProcessSource {
   // The list is kept for the next pass to fill again; no handle is open.
   void CloseSnapshot() override { walking_ = false; }
 
-  std::size_t ReadPath(ProcessId id, char16_t* path, std::size_t capacity) override {
-    return ReadProcessPath(SystemProcessPathCalls(), id, path, capacity);
+  // A process whose path could not be read is not opened again for a while.
+  std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) override {
+    const ULONGLONG now = calls_.getTickCount64();
+    if (unreadable_.Holds(process, now)) {
+      if (capacity != 0) path[0] = 0;
+      return 0;
+    }
+    const std::size_t length = ReadProcessPath(calls_, process, path, capacity);
+    if (length == 0) unreadable_.Keep(process, now);
+    return length;
   }
 
-  int OpenAffinity(ProcessId id) override {
-    affinity_.reset(OpenProcess(kAffinityAccess, FALSE, id));
+  // The creation time of the opened handle is checked against the identity
+  // judged, before any mask is read or set.
+  int OpenAffinity(ProcessIdentity& process) override {
+    affinity_ = OpenIdentifiedProcess(calls_, kAffinityAccess, process);
+    group_slot_ = -1;
     return affinity_ ? 1 : 0;
   }
 
-  // Masks as wide as a pointer: 64 processors in the 64-bit program, 32 in
-  // the 32-bit one, whose system folds the rest.
-  int ReadMasks(ProcessMasks* masks) override {
+  // The masks of the process's own group, numbered as processor_groups.h
+  // says; a process whose threads span groups reads as masks of 0.
+  MaskRead ReadMasks(ProcessMasks* masks) override {
+    if (!affinity_) return MaskRead::kUnreadable;
+    USHORT group = own_group_;
+    if (!GroupOf(&group)) return MaskRead::kSpansGroups;
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;
-    if (!affinity_ || !GetProcessAffinityMask(affinity_.get(), &process, &system)) return 0;
-    masks->Process = ProcessorSet(process);
-    masks->System = ProcessorSet(system);
-    return 1;
+    if (!calls_.getProcessAffinityMask(affinity_.get(), &process, &system)) {
+      return MaskRead::kUnreadable;
+    }
+    if (process == 0 || system == 0) return MaskRead::kSpansGroups;
+    const int slot = GroupSlot(group, own_group_);
+    if (slot >= kGroupSlots) return MaskRead::kUnreadable;
+    group_slot_ = slot;
+    masks->Process = InGroupSlot(process, slot);
+    masks->System = InGroupSlot(system, slot);
+    return MaskRead::kRead;
   }
 
-  int SetMask(const ProcessorSet& mask) override {
-    if (!affinity_ || !FitsAWord(mask)) return 0;
-    return SetProcessAffinityMask(affinity_.get(), static_cast<DWORD_PTR>(mask.Word(0))) ? 1 : 0;
+  // Within the group the masks were read in: a set that reaches beyond it
+  // is never cut into a mask of that group.
+  // Windows sets the mask asked for, or fails.
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
+    if (!affinity_ || group_slot_ < 0) return 0;
+    const auto word = GroupMaskOf(mask, group_slot_, kMaskBits);
+    if (!word || *word == 0) return 0;
+    if (!calls_.setProcessAffinityMask(affinity_.get(), static_cast<DWORD_PTR>(*word))) return 0;
+    *in_force = mask;
+    return 1;
   }
 
   void CloseAffinity() override { affinity_.reset(); }
@@ -134,6 +173,20 @@ class CWin32ProcessSource final : public IProcessSource {
   }
 
  private:
+  // The one processor group the open process's threads run in; false when
+  // they run in several. Where the system cannot tell, the process counts
+  // as one of this program's group, as on a machine with one group.
+  bool GroupOf(USHORT* group) {
+    USHORT groups[kGroupsAsked] = {};
+    USHORT count = kGroupsAsked;
+    if (!calls_.getProcessGroupAffinity(affinity_.get(), &count, groups)) {
+      return GetLastError() != ERROR_INSUFFICIENT_BUFFER;
+    }
+    if (count > 1) return false;
+    if (count == 1) *group = groups[0];
+    return true;
+  }
+
   ULONG ListBytes() const { return static_cast<ULONG>(list_.size() * sizeof(list_[0])); }
 
   // Room for `needed` bytes and a quarter more; false beyond any real list.
@@ -151,13 +204,22 @@ class CWin32ProcessSource final : public IProcessSource {
   std::size_t next_ = 0;    // offset of the next record
   bool walking_ = false;
   std::uint64_t start_time_ = 0;
+  const ProcessCalls& calls_;
+  USHORT own_group_;
   UniqueHandle affinity_;
+  CUnreadablePaths unreadable_;
+  int group_slot_ = -1;  // of the open process, once its masks are read
 };
 
 }  // namespace
 
+std::unique_ptr<IProcessSource> MakeWin32ProcessSource(const ProcessCalls& calls,
+                                                       USHORT own_group) {
+  return std::make_unique<CWin32ProcessSource>(calls, own_group);
+}
+
 std::unique_ptr<IProcessSource> MakeSystemProcessSource() {
-  return std::make_unique<CWin32ProcessSource>();
+  return MakeWin32ProcessSource(SystemProcessCalls(), ThisThreadsGroup());
 }
 
 }  // namespace tarrowin

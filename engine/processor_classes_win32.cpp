@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/cpu_set_records.h"
+#include "engine/process_calls_win32.h"
+#include "engine/processor_groups.h"
 
 namespace tarrowin {
 namespace {
@@ -26,7 +28,7 @@ CpuSetInformationCall SystemCpuSetInformationCall() {
       reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetSystemCpuSetInformation")));
 }
 
-ProcessorClasses ReadCpuSetClasses(CpuSetInformationCall call) {
+ProcessorClasses ReadCpuSetClasses(CpuSetInformationCall call, USHORT own_group) {
   if (call == nullptr) return {};
   ULONG needed = 0;
   if (call(nullptr, 0, &needed, nullptr, 0)) return {};  // no records at all
@@ -42,7 +44,9 @@ ProcessorClasses ReadCpuSetClasses(CpuSetInformationCall call) {
     if (call(buffer.data(), bytes, &written, nullptr, 0)) {
       const std::span<const unsigned char> records(
           reinterpret_cast<const unsigned char*>(buffer.data()), written < bytes ? written : bytes);
-      return ClassesFromRanks(RanksFromCpuSetRecords(records));
+      const ProcessorClasses by_group = ClassesFromRanks(RanksFromCpuSetRecords(records));
+      return {InSlotOrder(by_group.Performance, own_group),
+              InSlotOrder(by_group.Efficiency, own_group)};
     }
     needed = written;
   }
@@ -50,7 +54,7 @@ ProcessorClasses ReadCpuSetClasses(CpuSetInformationCall call) {
 }
 
 ProcessorClasses ReadSystemProcessorClasses() {
-  return ReadCpuSetClasses(SystemCpuSetInformationCall());
+  return ReadCpuSetClasses(SystemCpuSetInformationCall(), ThisThreadsGroup());
 }
 
 }  // namespace tarrowin

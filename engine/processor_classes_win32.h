@@ -21,6 +21,9 @@ CpuSetInformationCall SystemCpuSetInformationCall();
 
 // The classes that `call` reports for the whole system; none when `call` is
 // null or fails, or when every processor has the same efficiency class.
-ProcessorClasses ReadCpuSetClasses(CpuSetInformationCall call);
+// Numbered as the process source numbers processor groups for a program in
+// `own_group` (processor_groups.h), so that a class is taken from the group
+// of each process.
+ProcessorClasses ReadCpuSetClasses(CpuSetInformationCall call, USHORT own_group = 0);
 
 }  // namespace tarrowin

@@ -61,27 +61,28 @@ class MemoryProcessSource final : public IProcessSource {
   }
   std::uint64_t StartTime() override { return start_times_known_ ? 1000 + next_ : 0; }
   void CloseSnapshot() override {}
-  std::size_t ReadPath(ProcessId id, char16_t* path, std::size_t capacity) override {
+  std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) override {
     ++calls_.path_reads;
-    const std::u16string& text = processes_[id].path;
+    const std::u16string& text = processes_[process.Id].path;
     const std::size_t length = std::min(text.size(), capacity - 1);
     text.copy(path, length);
     path[length] = 0;
     return length;
   }
-  int OpenAffinity(ProcessId id) override {
-    open_ = &processes_[id];
+  int OpenAffinity(ProcessIdentity& process) override {
+    open_ = &processes_[process.Id];
     open_->matched = true;
     return 1;
   }
-  int ReadMasks(ProcessMasks* masks) override {
+  MaskRead ReadMasks(ProcessMasks* masks) override {
     ++calls_.mask_reads;
     masks->Process = open_->mask;
     masks->System = kSystemMask;
-    return 1;
+    return MaskRead::kRead;
   }
-  int SetMask(const ProcessorSet& mask) override {
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
     open_->mask = mask;
+    *in_force = mask;
     return 1;
   }
   void CloseAffinity() override { open_ = nullptr; }

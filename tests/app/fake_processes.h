@@ -36,24 +36,25 @@ class FakeProcesses : public IProcessSource {
   }
   std::uint64_t StartTime() override { return 1; }  // every path stays
   void CloseSnapshot() override {}
-  std::size_t ReadPath(ProcessId id, char16_t* path, std::size_t capacity) override {
-    const std::u16string& text = paths_.at(id);
+  std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) override {
+    const std::u16string& text = paths_.at(process.Id);
     const std::size_t length = std::min(text.size(), capacity - 1);
     text.copy(path, length);
     path[length] = u'\0';
     return length;
   }
-  int OpenAffinity(ProcessId id) override {
-    open_ = id;
+  int OpenAffinity(ProcessIdentity& process) override {
+    open_ = process.Id;
     return 1;
   }
-  int ReadMasks(ProcessMasks* masks) override {
+  MaskRead ReadMasks(ProcessMasks* masks) override {
     masks->Process = 0xF;
     masks->System = 0xF;
-    return 1;
+    return MaskRead::kRead;
   }
-  int SetMask(const ProcessorSet& mask) override {
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
     narrowed_[open_] = mask.Low32();
+    *in_force = mask;
     return 1;
   }
   void CloseAffinity() override {}

@@ -87,6 +87,10 @@ struct ChildOptions {
   // file's full path has exactly this many bytes.
   std::size_t path_length = 0;
   std::vector<std::string> args{};
+  // When not 0: the process id to start the child under, asked of the
+  // kernel through its last-pid setting (root only; another process that
+  // starts at the same moment may take it: pid() tells).
+  pid_t wanted_pid = 0;
 };
 
 // Killed, reaped and deleted on destruction.
@@ -131,6 +135,17 @@ class ChildProcess {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t parent = getpid();
+    if (options_.wanted_pid > 0) {
+      const std::string last = std::to_string(options_.wanted_pid - 1);
+      const int setting = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+      const bool set = setting >= 0 && write(setting, last.data(), last.size()) ==
+                                           static_cast<ssize_t>(last.size());
+      if (setting >= 0) close(setting);
+      if (!set) {
+        close(ends[0]);
+        return;
+      }
+    }
     pid_ = fork();
     if (pid_ == 0) {
       dup2(ends[0], 0);  // the copy does not keep O_CLOEXEC

@@ -227,6 +227,21 @@ TEST_F(NoticeWorkerTest, PathsAreKeptWhileNoticesTellOfEveryNewIdOfAProcess) {
   EXPECT_EQ(Changes(), (std::vector<MaskChange>{{1, 0x1}}));
 }
 
+// As on Linux: start times are not listed but told when a path is read. A
+// kept path is applied to the process it was read for, never to a later
+// process of its id whose notice has not been taken yet.
+TEST_F(NoticeWorkerTest, AKeptPathIsNeverAppliedToALaterProcessOfItsId) {
+  source_->lists_start_times = false;
+  for (testing::FakeProcess& process : source_->processes) process.start_time = 50;
+  ASSERT_EQ(engine_->Start(), 1);
+  engine_->EnforcePass();
+  *source_->Find(1) = {.id = 1, .path = u"C:\\w.exe", .mask = 0xFF, .start_time = 60};
+  engine_->EnforcePass();
+  EXPECT_EQ(source_->path_reads, 2);  // the path of process 1 was kept
+  EXPECT_EQ(Changes(), (std::vector<MaskChange>{{1, 0x1}}));
+  EXPECT_EQ(source_->MaskOf(1), 0xFFu);
+}
+
 // The kernel drops a notice without a word when it is short of memory:
 // what was kept on the strength of notices is read again now and then.
 TEST_F(NoticeWorkerTest, PathsKeptOnNoticesAreReadAgainAfterAWhile) {

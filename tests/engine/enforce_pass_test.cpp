@@ -3,14 +3,17 @@
 // failures that a pass skips.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/affinity_rules.h"
 #include "engine/cpu_limit_thread.h"
 #include "tests/engine/fake_process_source.h"
 #include "tests/engine/processor_set_print.h"
+#include "tests/engine/test_sync.h"
 
 namespace tarrowin {
 namespace {
@@ -421,6 +424,15 @@ TEST_F(EnforcePassTest, FailingStepsSkipOnlyTheirProcessOrRule) {
   EXPECT_EQ(source_->path_reads, 5);
 }
 
+TEST_F(EnforcePassTest, AProcessSpanningProcessorGroupsIsLeftAlone) {
+  source_->processes = {{.id = 6, .path = u"C:\\a.exe", .mask = 0xFF, .spans_groups = true},
+                        {.id = 7, .path = u"C:\\a.exe", .mask = 0xFF}};
+  SetRules({{u"a.exe", 2, 0x3}, {u"a.exe", 1, 0}});
+  Pass();
+  EXPECT_EQ(source_->changes,
+            (std::vector<MaskChange>{{7, 0x3}, {7, ChooseCores(0xFF, 1, reference_)}}));
+}
+
 TEST_F(EnforcePassTest, FailedSnapshotEndsThePass) {
   source_->processes = {{.id = 1, .path = u"C:\\a.exe", .mask = 0xFF}};
   source_->snapshot_fails = true;
@@ -552,14 +564,73 @@ TEST_F(EnforcePassTest, WithoutAStartTimeEveryPassReadsThePath) {
   EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{5, 0x3}}));
 }
 
-// --- What a pass tells the caller ---
-
 struct ReportedChange {
   ProcessId process;
   std::u16string path;
   ProcessorSet old_mask, new_mask;
   bool operator==(const ReportedChange&) const = default;
 };
+
+// --- Processes kept within a cpuset (a Linux container) ---
+
+class CpusetPassTest : public EnforcePassTest {
+ protected:
+  // A system of 16 processors; the process's container has 8 to 15.
+  CpusetPassTest() {
+    source_->system_mask = Range(0, 15);
+    source_->processes = {
+        {.id = 3, .path = u"/usr/bin/app", .mask = container_, .cpuset = container_}};
+  }
+  const ProcessorSet container_ = Range(8, 15);
+};
+
+TEST_F(CpusetPassTest, TheRandomChoiceDrawsFromTheProcesssCpuset) {
+  SetRules({{u"app", 4, 0}});
+  Pass();
+  const ProcessorSet chosen = ChooseCores(container_, 4, reference_);
+  EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{3, chosen}}));
+  EXPECT_EQ(CountBits(source_->MaskOf(3)), 4);
+}
+
+TEST_F(CpusetPassTest, AnExplicitMaskOutsideTheCpusetFallsBackToTheRandomChoice) {
+  SetRules({{u"app", 4, 0xF}});
+  Pass();
+  EXPECT_EQ(source_->changes,
+            (std::vector<MaskChange>{{3, ChooseCores(container_, 4, reference_)}}));
+}
+
+TEST_F(CpusetPassTest, TheMaskInForceIsReported) {
+  // A cpuset that cannot be read: the mask is judged against the system,
+  // and the kernel keeps what lies within the cpuset.
+  source_->Find(3)->cpuset_readable = false;
+  SetRules({{u"app", 2, 0x180}});
+  std::vector<ReportedChange> reported;
+  engine_->SetChangeHandler([&](const AffinityChange& change) {
+    reported.push_back(
+        {change.Process, std::u16string(change.Path), change.OldMask, change.NewMask});
+  });
+  Pass();
+  EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{3, 0x180}}));
+  EXPECT_EQ(reported, (std::vector<ReportedChange>{{3, u"/usr/bin/app", container_, 0x100}}));
+}
+
+// --- The process narrowed is the one judged ---
+
+TEST_F(EnforcePassTest, ALaterProcessGivenTheIdIsNeverNarrowedInItsPlace) {
+  // Between the reading of its path and the opening of its affinity, the
+  // process ends and its id passes to another program.
+  source_->processes = {{.id = 7, .path = u"C:\\a.exe", .mask = 0xFF, .start_time = 1}};
+  SetRules({{u"a.exe", 2, 0x3}});
+  source_->on_open_affinity = [&] {
+    *source_->Find(7) = {.id = 7, .path = u"C:\\b.exe", .mask = 0xFF, .start_time = 2};
+  };
+  Pass();
+  EXPECT_EQ(source_->affinity_opens, std::vector<ProcessId>{7});
+  EXPECT_TRUE(source_->changes.empty());
+  EXPECT_EQ(source_->MaskOf(7), 0xFFu);
+}
+
+// --- What a pass tells the caller ---
 
 TEST_F(EnforcePassTest, ReportsWholeMasks) {
   // Eight processors, four of them above 31, narrowed to the explicit four.
@@ -574,6 +645,30 @@ TEST_F(EnforcePassTest, ReportsWholeMasks) {
   Pass();
   EXPECT_EQ(reported,
             (std::vector<ReportedChange>{{3, u"C:\\app.exe", 0x0000000F0000000Fu, 0xFu}}));
+}
+
+TEST_F(EnforcePassTest, ChangesAreToldWithTheRulesReleased) {
+  // A handler that cannot deliver its line (a full pipe, a paused terminal)
+  // holds up the pass that tells it, never the user interface's SetRules.
+  source_->processes = {{.id = 9, .path = u"C:\\app.exe", .mask = 0xFF}};
+  SetRules({{u"app.exe", 2, 0x3}});
+  testing::Flag in_handler, release;
+  engine_->SetChangeHandler([&](const AffinityChange&) {
+    in_handler.Raise();
+    release.Wait(2 * testing::kPatience);  // longer than the test waits for SetRules
+  });
+  std::thread pass([&] { engine_->EnforcePass(); });
+  ASSERT_TRUE(in_handler.Wait());
+  std::atomic<bool> replaced{false};
+  std::thread user_interface([&] {
+    engine_->SetRules(std::vector<LimitRule>{{u"app.exe", 1, 0x1}});
+    replaced = true;
+  });
+  EXPECT_TRUE(testing::PollUntil([&] { return replaced.load(); }));
+  release.Raise();
+  user_interface.join();
+  pass.join();
+  EXPECT_EQ(source_->changes, (std::vector<MaskChange>{{9, 0x3}}));
 }
 
 TEST_F(EnforcePassTest, ReportsEveryMaskItSetInOrder) {

@@ -27,11 +27,16 @@ struct FakeProcess {
   bool masks_readable = true;
   bool mask_settable = true;     // else SetMask fails and changes nothing
   std::uint64_t start_time = 1;  // 0: unknown
+  bool spans_groups = false;     // ReadMasks says so
+  // The processors of its cpuset; empty: none. ReadMasks gives them as the
+  // system's unless the cpuset cannot be read.
+  ProcessorSet cpuset{};
+  bool cpuset_readable = true;
 };
 
 struct MaskChange {
   ProcessId id;
-  ProcessorSet mask;
+  ProcessorSet mask{};
   bool operator==(const MaskChange&) const = default;
 };
 
@@ -40,10 +45,16 @@ class FakeProcessSource : public IProcessSource {
   std::vector<FakeProcess> processes;
   ProcessorSet system_mask = 0xFF;
   bool snapshot_fails = false;
+  // False: StartTime answers 0 and ReadPath does not tell them either, as
+  // a source does that tells start times only when it opens a process;
+  // reading and opening still check a known one.
+  bool lists_start_times = true;
   // Run on the pass's thread: at the start of every pass (before the rules
-  // are locked), and at every path read (while they are locked).
+  // are locked), and at every path read and affinity opening (while they
+  // are locked), before the process is looked up.
   std::function<void()> on_snapshot;
   std::function<void()> on_read_path;
+  std::function<void()> on_open_affinity;
 
   // The record: every SetMask, and every process opened for its affinity.
   std::vector<MaskChange> changes;
@@ -94,7 +105,7 @@ class FakeProcessSource : public IProcessSource {
       ++misuse;
       return 0;
     }
-    return processes[next_ - 1].start_time;
+    return lists_start_times ? processes[next_ - 1].start_time : 0;
   }
 
   void CloseSnapshot() override {
@@ -103,46 +114,57 @@ class FakeProcessSource : public IProcessSource {
     passes_ended.fetch_add(1);
   }
 
-  std::size_t ReadPath(ProcessId id, char16_t* path, std::size_t capacity) override {
+  // A process of the id that started at another time than a known one is
+  // a later process: it is neither read nor opened.
+  std::size_t ReadPath(ProcessIdentity& process, char16_t* path, std::size_t capacity) override {
     ++path_reads;
     if (on_read_path) on_read_path();
-    const FakeProcess* p = Find(id);
-    if (p == nullptr || !p->path_readable || capacity == 0) return 0;
+    const FakeProcess* p = Find(process.Id);
+    if (p == nullptr || !p->path_readable || capacity == 0 || !Names(process, *p)) return 0;
     const std::size_t length = std::min(p->path.size(), capacity - 1);
     p->path.copy(path, length);
     path[length] = 0;
+    if (lists_start_times) process.StartTime = p->start_time;
     return length;
   }
 
-  int OpenAffinity(ProcessId id) override {
+  int OpenAffinity(ProcessIdentity& process) override {
     if (affinity_ != nullptr) ++misuse;
-    affinity_opens.push_back(id);
-    FakeProcess* p = Find(id);
-    if (p == nullptr || !p->affinity_allowed) return 0;
+    affinity_opens.push_back(process.Id);
+    if (on_open_affinity) on_open_affinity();
+    FakeProcess* p = Find(process.Id);
+    if (p == nullptr || !p->affinity_allowed || !Names(process, *p)) return 0;
+    process.StartTime = p->start_time;
     affinity_ = p;
     return 1;
   }
 
-  int ReadMasks(ProcessMasks* masks) override {
+  MaskRead ReadMasks(ProcessMasks* masks) override {
     if (affinity_ == nullptr) {
       ++misuse;
-      return 0;
+      return MaskRead::kUnreadable;
     }
-    if (!affinity_->masks_readable) return 0;
+    if (affinity_->spans_groups) return MaskRead::kSpansGroups;
+    if (!affinity_->masks_readable) return MaskRead::kUnreadable;
     masks->Process = affinity_->mask;
-    masks->System = system_mask;
-    return 1;
+    const bool in_cpuset = !affinity_->cpuset.Empty() && affinity_->cpuset_readable;
+    masks->System = in_cpuset ? affinity_->cpuset : system_mask;
+    return MaskRead::kRead;
   }
 
-  // Every attempt is recorded, also one that fails.
-  int SetMask(const ProcessorSet& mask) override {
+  // Every attempt is recorded, also one that fails. Within a cpuset the
+  // process gets what the kernel leaves of the mask, and nothing when that
+  // is no processor.
+  int SetMask(const ProcessorSet& mask, ProcessorSet* in_force) override {
     if (affinity_ == nullptr) {
       ++misuse;
       return 0;
     }
     changes.push_back({affinity_->id, mask});
-    if (!affinity_->mask_settable) return 0;
-    affinity_->mask = mask;
+    const ProcessorSet kept = affinity_->cpuset.Empty() ? mask : mask & affinity_->cpuset;
+    if (!affinity_->mask_settable || kept.Empty()) return 0;
+    affinity_->mask = kept;
+    *in_force = kept;
     return 1;
   }
 
@@ -155,6 +177,10 @@ class FakeProcessSource : public IProcessSource {
   }
 
  private:
+  static bool Names(const ProcessIdentity& process, const FakeProcess& p) {
+    return process.StartTime == 0 || process.StartTime == p.start_time;
+  }
+
   bool snapshot_open_ = false;
   std::size_t next_ = 0;
   FakeProcess* affinity_ = nullptr;

@@ -27,6 +27,18 @@
 namespace tarrowin {
 namespace {
 
+// Reads the path of whichever process has the id now.
+std::size_t ReadPathOf(IProcessSource& source, ProcessId id, char16_t* path, std::size_t capacity) {
+  ProcessIdentity process{id, 0};
+  return source.ReadPath(process, path, capacity);
+}
+
+// Opens whichever process has the id now.
+int OpenAffinityOf(IProcessSource& source, ProcessId id) {
+  ProcessIdentity process{id, 0};
+  return source.OpenAffinity(process);
+}
+
 using testing::Masks;
 using testing::MasksOf;
 
@@ -119,12 +131,12 @@ TEST(Win32ProcessSourceTest, ListsThisProcessWithItsPathAndMasks) {
   EXPECT_TRUE(found);
 
   char16_t path[CCPULimitThread::kPathCapacity];
-  const std::size_t length = source->ReadPath(GetCurrentProcessId(), path, std::size(path));
+  const std::size_t length = ReadPathOf(*source, GetCurrentProcessId(), path, std::size(path));
   EXPECT_EQ(std::u16string(path, length), Utf16(ThisProgram()));
 
-  ASSERT_EQ(source->OpenAffinity(GetCurrentProcessId()), 1);
+  ASSERT_EQ(OpenAffinityOf(*source, GetCurrentProcessId()), 1);
   ProcessMasks read;
-  ASSERT_EQ(source->ReadMasks(&read), 1);
+  ASSERT_EQ(source->ReadMasks(&read), MaskRead::kRead);
   source->CloseAffinity();
   const Masks expected = MasksOf(GetCurrentProcess());
   EXPECT_EQ(read.Process, expected.process);
@@ -163,12 +175,12 @@ TEST(Win32ProcessSourceTest, ListsEveryProcessWithItsCreationTime) {
   }
 }
 
-TEST(Win32ProcessSourceTest, PathsAreCutToTheBuffer) {
+// A cut path could match a rule meant for another program.
+TEST(Win32ProcessSourceTest, APathLongerThanTheBufferIsNotRead) {
   const auto source = MakeSystemProcessSource();
-  const std::u16string whole = Utf16(ThisProgram());
-  char16_t path[8];
-  EXPECT_EQ(source->ReadPath(GetCurrentProcessId(), path, std::size(path)), 7u);
-  EXPECT_EQ(std::u16string(path), whole.substr(0, 7));
+  char16_t path[8] = {u'#'};
+  EXPECT_EQ(ReadPathOf(*source, GetCurrentProcessId(), path, std::size(path)), 0u);
+  EXPECT_EQ(path[0], 0);
 }
 
 // Scripted path calls: which rights each open asked for, every handle it
@@ -229,9 +241,14 @@ struct FakePathCalls {
     return TRUE;
   }
 
-  ProcessPathCalls calls() {
+  // The system's calls, with these in the place of the path calls.
+  ProcessCalls calls() {
     current = this;
-    return {Open, Query, Module};
+    ProcessCalls scripted = SystemProcessCalls();
+    scripted.openProcess = Open;
+    scripted.queryFullProcessImageName = Query;
+    scripted.getModuleFileNameEx = Module;
+    return scripted;
   }
 
   // Every handle given out has been closed again.
@@ -257,9 +274,10 @@ class ProcessPathTest : public ::testing::TestWithParam<PathCase> {};
 TEST_P(ProcessPathTest, AsksWithTheLimitedRightFirstAndFallsBack) {
   const PathCase& c = GetParam();
   FakePathCalls fake(c.script);
-  const ProcessPathCalls calls = fake.calls();
+  const ProcessCalls calls = fake.calls();
   std::vector<char16_t> path(c.capacity, u'#');
-  const std::size_t length = ReadProcessPath(calls, 1234, path.data(), c.capacity);
+  ProcessIdentity process{1234, 0};
+  const std::size_t length = ReadProcessPath(calls, process, path.data(), c.capacity);
   EXPECT_EQ(std::u16string(path.data(), length), Utf16(c.path));
   EXPECT_EQ(path[length], 0);
   EXPECT_EQ(fake.opened, c.opened);
@@ -292,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                  2048,
                  L"C:\\Module\\read.exe",
                  {0x1000, 0x410}},
-        // The query does not cut a long path; the module name does.
-        PathCase{"QueryPathTooLong", {true, 0, true, false}, 8, L"C:\\Modu", {0x1000, 0x410}},
+        // The query does not cut a long path; the module name would.
+        PathCase{"QueryPathTooLong", {true, 0, true, false}, 8, L"", {0x1000, 0x410}},
         PathCase{
             "NeitherAnswers", {true, ERROR_ACCESS_DENIED, true, true}, 2048, L"", {0x1000, 0x410}},
         PathCase{"NothingGranted", {false, 0, false, false}, 2048, L"", {0x1000, 0x410}}),
@@ -331,9 +349,11 @@ DWORD WINAPI NoModuleFileName(HANDLE, HMODULE, LPWSTR, DWORD) { return 0; }
 
 TEST_F(Win32ChildPathTest, TheImageNameCallReadsAChildsPath) {
   // The module name fails: only the image name call can answer.
-  const ProcessPathCalls calls{OpenProcess, QueryFullProcessImageNameW, NoModuleFileName};
+  ProcessCalls calls = SystemProcessCalls();
+  calls.getModuleFileNameEx = NoModuleFileName;
   char16_t path[CCPULimitThread::kPathCapacity];
-  const std::size_t length = ReadProcessPath(calls, child_.id(), path, std::size(path));
+  ProcessIdentity process{child_.id(), 0};
+  const std::size_t length = ReadProcessPath(calls, process, path, std::size(path));
   EXPECT_EQ(std::u16string(path, length), Utf16(child_.path()));
 }
 
@@ -347,7 +367,7 @@ TEST_F(Win32ChildPathTest, AChildDenyingTheModuleReadIsReadAndNarrowed) {
   }
   const auto source = MakeSystemProcessSource();
   char16_t path[CCPULimitThread::kPathCapacity];
-  const std::size_t length = source->ReadPath(child_.id(), path, std::size(path));
+  const std::size_t length = ReadPathOf(*source, child_.id(), path, std::size(path));
   EXPECT_EQ(std::u16string(path, length), Utf16(child_.path()));
 
   const std::uint32_t system = MasksOf(child_.process()).system;

@@ -2,6 +2,7 @@
 #include "tools/cli/cli_commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,9 +11,11 @@
 #include "app/rule_settings.h"
 #include "engine/affinity_rules.h"
 #include "engine/cpu_limit_thread.h"
+#include "engine/os_thread.h"
 #include "engine/process_source.h"
 #include "engine/processor_classes.h"
 #include "engine/rule_match.h"
+#include "tools/cli/cli_line_writer.h"
 #include "tools/cli/cli_lines.h"
 #include "tools/cli/cli_rules.h"
 #include "tools/cli/cli_system.h"
@@ -33,7 +36,9 @@ constexpr std::string_view kHelp =
     "      the settings file RULES matches: PID, PATH, MASK (the processors the\n"
     "      process may use), SYSTEM (those the engine may give), RULE and NAME\n"
     "      (the rule's position in the file and its program name) and NEXT,\n"
-    "      what the next pass does: leave, set MASK, or random N of SYSTEM.\n"
+    "      what the next pass does: leave, set MASK, random N of SYSTEM, skip\n"
+    "      (the masks cannot be read) or, for a process whose threads run in\n"
+    "      several Windows processor groups, spans processor groups.\n"
     "      A second rule for the same process is judged on the mask that the\n"
     "      first one leaves.\n"
     "      --all also lists the processes that no rule matches.\n"
@@ -64,13 +69,22 @@ constexpr std::string_view kHelp =
     "when the file cannot be used or an argument is wrong, 2 for a command\n"
     "line of the wrong shape.";
 
-std::optional<ProcessMasks> ReadMasksOf(IProcessSource& source, ProcessId id) {
-  if (!source.OpenAffinity(id)) return std::nullopt;
+struct MasksRead {
+  MaskRead read = MaskRead::kUnreadable;
   ProcessMasks masks;
-  const int read = source.ReadMasks(&masks);
+};
+
+MasksRead ReadMasksOf(IProcessSource& source, ProcessIdentity process) {
+  MasksRead result;
+  if (!source.OpenAffinity(process)) return result;
+  result.read = source.ReadMasks(&result.masks);
   source.CloseAffinity();
-  if (!read) return std::nullopt;
-  return masks;
+  return result;
+}
+
+// What a pass does with a process whose masks cannot be read.
+std::u16string_view UnreadText(MaskRead read) {
+  return read == MaskRead::kSpansGroups ? u"spans processor groups" : u"skip";
 }
 
 // `choosable`: the processors the rule's random choice takes.
@@ -88,6 +102,9 @@ std::u16string NextText(AffinityAction action, const LimitRule& rule,
   }
   return u"leave";
 }
+
+// How long the change lines still queued at a stop wait for their reader.
+constexpr std::chrono::milliseconds kOutputPatience{2000};
 
 std::u16string ClassField(CoreClass core_class) {
   const std::u16string_view value = CoreClassValue(core_class);
@@ -152,8 +169,8 @@ class EarlierRules {
 
 class CCli {
  public:
-  CCli(const std::vector<std::u16string>& args, ICliConsole& console)
-      : args_(args), console_(console) {}
+  CCli(const std::vector<std::u16string>& args, ICliConsole& console, const CliProcesses& processes)
+      : args_(args), console_(console), processes_(processes) {}
 
   int Run() {
     if (args_.empty()) return Usage(u"no command given");
@@ -203,10 +220,10 @@ class CCli {
   // The processors this process may use, as the engine sees them: the
   // count that the rules are clamped to.
   bool MeasureSystem() {
-    const auto source = MakeSystemProcessSource();
-    const auto masks = ReadMasksOf(*source, CurrentProcessId());
-    if (!masks) return false;
-    system_count_ = CountBits(masks->System);
+    const auto source = processes_.source();
+    const MasksRead own = ReadMasksOf(*source, {CurrentProcessId(), 0});
+    if (own.read != MaskRead::kRead) return false;
+    system_count_ = CountBits(own.masks.System);
     return true;
   }
 
@@ -237,8 +254,8 @@ class CCli {
     const bool with_classes = std::any_of(rules_.begin(), rules_.end(), [](const LimitRule& rule) {
       return rule.CPUCount > 0 && rule.CPUClass != CoreClass::kAny;
     });
-    const ProcessorClasses classes = ReadSystemProcessorClasses();
-    const auto source = MakeSystemProcessSource();
+    const ProcessorClasses classes = Classes();
+    const auto source = processes_.source();
     if (!source->TakeSnapshot()) return Fail(u"the running processes", u"cannot be listed");
     const auto out = [&](std::u16string line, CoreClass core_class, bool matched) {
       if (with_classes) {
@@ -256,7 +273,8 @@ class CCli {
     char16_t path[CCPULimitThread::kPathCapacity];
     ProcessId id = 0;
     while (source->NextProcess(&id)) {
-      if (source->ReadPath(id, path, std::size(path)) == 0) continue;
+      ProcessIdentity process{id, source->StartTime()};
+      if (source->ReadPath(process, path, std::size(path)) == 0) continue;
       path[std::size(path) - 1] = 0;
       const char16_t* file_name = FileNamePart(path);
       const std::u16string pid = NumberField(id);
@@ -269,24 +287,26 @@ class CCli {
         matched = true;
         const std::u16string position = NumberField(i + 1);
         const std::u16string name = TextField(rule.ProcessName);
-        const auto masks = ReadMasksOf(*source, id);
-        if (!masks) {
-          out(Line({pid, path_field, u"-", u"-", position, name, u"skip"}), rule.CPUClass, true);
+        const MasksRead read = ReadMasksOf(*source, process);
+        if (read.read != MaskRead::kRead) {
+          out(Line({pid, path_field, u"-", u"-", position, name, UnreadText(read.read)}),
+              rule.CPUClass, true);
           continue;
         }
-        const ProcessorSet choosable = ChoosableProcessors(rule.CPUClass, classes, masks->System);
+        const ProcessMasks& masks = read.masks;
+        const ProcessorSet choosable = ChoosableProcessors(rule.CPUClass, classes, masks.System);
         const AffinityAction action =
-            ClassifyAffinity(rule.CPUCount, rule.CPUMask, earlier.MaskFor(rule, masks->Process),
-                             masks->System, choosable);
-        out(Line({pid, path_field, MaskField(masks->Process), MaskField(masks->System), position,
+            ClassifyAffinity(rule.CPUCount, rule.CPUMask, earlier.MaskFor(rule, masks.Process),
+                             masks.System, choosable);
+        out(Line({pid, path_field, MaskField(masks.Process), MaskField(masks.System), position,
                   name, NextText(action, rule, choosable)}),
             rule.CPUClass, true);
         earlier.After(action, rule, choosable);
       }
       if (matched || !all) continue;
-      if (const auto masks = ReadMasksOf(*source, id)) {
-        out(Line({pid, path_field, MaskField(masks->Process), MaskField(masks->System), u"-", u"-",
-                  u"-"}),
+      if (const MasksRead read = ReadMasksOf(*source, process); read.read == MaskRead::kRead) {
+        out(Line({pid, path_field, MaskField(read.masks.Process), MaskField(read.masks.System),
+                  u"-", u"-", u"-"}),
             CoreClass::kAny, false);
       } else {
         out(Line({pid, path_field, u"-", u"-", u"-", u"-", u"-"}), CoreClass::kAny, false);
@@ -300,7 +320,9 @@ class CCli {
     if (args_.size() != 2)
       return Usage(args_.size() < 2 ? u"no settings file given" : u"too many arguments");
     if (const int status = Load(args_[1])) return status;
-    CCPULimitThread engine;
+    CCPULimitThread engine(processes_.source(), os::TickCount(),
+                           processes_.starts ? processes_.starts() : nullptr);
+    engine.SetProcessorClasses(Classes());
     engine.SetRules(rules_);
     engine.SetChangeHandler(
         [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
@@ -324,10 +346,16 @@ class CCli {
     // this one.
     CControlRequests requests;
     if (const int status = Load(path)) return status;
-    CCPULimitThread engine;
+    // The worker hands its lines on: a reader who stalls holds up neither
+    // its passes nor a reload or a stop. A line that cannot be written
+    // stops it.
+    CLineWriter changes(console_, [&requests] { requests.RequestStop(); });
+    CCPULimitThread engine(processes_.source(), os::TickCount(),
+                           processes_.starts ? processes_.starts() : nullptr);
+    engine.SetProcessorClasses(Classes());
     engine.SetRules(rules_);
     engine.SetChangeHandler(
-        [this](const AffinityChange& change) { console_.Out(ChangeLine(change)); });
+        [&changes](const AffinityChange& change) { changes.Add(ChangeLine(change)); });
     if (!engine.Start()) return Fail(u"the worker", u"cannot be started");
     const std::u16string every =
         u"every " + NumberField(static_cast<std::uint32_t>(period)) + u" ms";
@@ -339,7 +367,9 @@ class CCli {
                    new_processes + u"; " + std::u16string(CControlRequests::Help()));
     engine.SetCheckPeriod(period);  // wakes the worker: the first pass runs at once
     while (requests.Wait() == ControlRequest::kReload) Reload(path, engine);
-    return Finish(0);  // the engine's end finishes a pass in progress and joins it
+    engine.Stop();  // finishes a pass in progress and joins the worker
+    if (!changes.Finish(kOutputPatience)) return Fail(u"standard output", u"cannot be written");
+    return Finish(0);
   }
 
   void Reload(const std::u16string& path, CCPULimitThread& engine) {
@@ -358,20 +388,26 @@ class CCli {
                    RuleCount(rules_.size()));
   }
 
+  ProcessorClasses Classes() const {
+    return processes_.classes ? processes_.classes() : ProcessorClasses{};
+  }
+
   static std::u16string RuleCount(std::size_t count) {
     return NumberField(count) + (count == 1 ? u" rule" : u" rules");
   }
 
   const std::vector<std::u16string>& args_;
   ICliConsole& console_;
+  const CliProcesses& processes_;
   int system_count_ = 0;
   std::vector<LimitRule> rules_;
 };
 
 }  // namespace
 
-int RunCli(const std::vector<std::u16string>& args, ICliConsole& console) {
-  return CCli(args, console).Run();
+int RunCli(const std::vector<std::u16string>& args, ICliConsole& console,
+           const CliProcesses& processes) {
+  return CCli(args, console, processes).Run();
 }
 
 }  // namespace tarrowin

@@ -1,6 +1,9 @@
 // Entry function of tarrowin-cli on POSIX: arguments arrive as UTF-8, and
 // lines leave as UTF-8.
-#include <cstdio>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,36 +23,44 @@ std::string Utf8(std::u16string_view line) {
   return out + '\n';
 }
 
+// Writes with write(2) rather than stdio: a write that a reader leaves
+// stuck holds no stream lock that the end of the process would wait for.
+// Each stream has its own lock, so that notices on standard error never wait
+// behind a stalled standard output.
 class CStdConsole final : public tarrowin::ICliConsole {
  public:
-  void Out(std::u16string_view line) override { Write(stdout, line, &out_ok_); }
+  void Out(std::u16string_view line) override {
+    const std::lock_guard lock(out_mutex_);
+    if (!WriteAll(STDOUT_FILENO, Utf8(line))) out_ok_ = false;
+  }
   void Error(std::u16string_view line) override {
-    bool ignored = true;
-    Write(stderr, line, &ignored);
+    const std::lock_guard lock(error_mutex_);
+    WriteAll(STDERR_FILENO, Utf8(line));
   }
-  bool OutputOk() override {
-    const std::lock_guard lock(mutex_);
-    return out_ok_;
-  }
+  bool OutputOk() override { return out_ok_; }
 
  private:
-  void Write(std::FILE* stream, std::u16string_view line, bool* ok) {
-    const std::string bytes = Utf8(line);
-    const std::lock_guard lock(mutex_);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() ||
-        std::fflush(stream) != 0) {
-      *ok = false;
+  static bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      done += static_cast<std::size_t>(written);
     }
+    return true;
   }
 
-  std::mutex mutex_;
-  bool out_ok_ = true;
+  std::mutex out_mutex_, error_mutex_;
+  std::atomic<bool> out_ok_{true};
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CStdConsole console;
+  // Never destroyed: a change line stuck in a write outlives main.
+  static CStdConsole* const the_console = new CStdConsole;
+  CStdConsole& console = *the_console;
   std::vector<std::u16string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string arg(argv[i]);

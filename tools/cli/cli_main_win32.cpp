@@ -2,7 +2,7 @@
 // a console as UTF-16 text, and to a file or pipe as UTF-8.
 #include <windows.h>
 
-#include <cstdio>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,20 +12,22 @@
 
 namespace {
 
+// Each stream has its own lock, so that notices on standard error never wait
+// behind a stalled standard output.
 class CStdConsole final : public tarrowin::ICliConsole {
  public:
-  void Out(std::u16string_view line) override { Write(STD_OUTPUT_HANDLE, line, &out_ok_); }
+  void Out(std::u16string_view line) override {
+    const std::lock_guard lock(out_mutex_);
+    if (!Write(STD_OUTPUT_HANDLE, line)) out_ok_ = false;
+  }
   void Error(std::u16string_view line) override {
-    bool ignored = true;
-    Write(STD_ERROR_HANDLE, line, &ignored);
+    const std::lock_guard lock(error_mutex_);
+    Write(STD_ERROR_HANDLE, line);
   }
-  bool OutputOk() override {
-    const std::lock_guard lock(mutex_);
-    return out_ok_;
-  }
+  bool OutputOk() override { return out_ok_; }
 
  private:
-  void Write(DWORD which, std::u16string_view line, bool* ok) {
+  static bool Write(DWORD which, std::u16string_view line) {
     // Windows line ends, also inside the help text.
     std::u16string text;
     for (const char16_t c : line) {
@@ -33,34 +35,26 @@ class CStdConsole final : public tarrowin::ICliConsole {
       text += c;
     }
     text += u"\r\n";
-    const std::lock_guard lock(mutex_);
     HANDLE handle = GetStdHandle(which);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-      *ok = false;
-      return;
-    }
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
       DWORD written = 0;
-      if (!WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-          written != text.size()) {
-        *ok = false;
-      }
-      return;
+      return WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written,
+                           nullptr) &&
+             written == text.size();
     }
     std::string bytes(text.size() * 3 + 2, '\0');
     const int length =
         tarrowin::WideToUtf8(bytes.data(), text.c_str(), static_cast<int>(bytes.size()));
     bytes.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
     DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size()) {
-      *ok = false;
-    }
+    return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
   }
 
-  std::mutex mutex_;
-  bool out_ok_ = true;
+  std::mutex out_mutex_, error_mutex_;
+  std::atomic<bool> out_ok_{true};
 };
 
 }  // namespace
@@ -71,6 +65,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring arg(argv[i]);
     args.emplace_back(arg.begin(), arg.end());
   }
-  CStdConsole console;
-  return tarrowin::RunCli(args, console);
+  // Never destroyed: a change line stuck in a write outlives wmain.
+  static CStdConsole* const console = new CStdConsole;
+  return tarrowin::RunCli(args, *console);
 }

@@ -28,6 +28,10 @@ class CControlRequests {
   // Blocks until the next request arrives.
   ControlRequest Wait();
 
+  // Makes Wait return kStop, as a request from the user would; from any
+  // thread.
+  void RequestStop();
+
   // How the user stops the worker (and reloads it where that exists), for
   // the notice at start.
   static std::u16string_view Help();

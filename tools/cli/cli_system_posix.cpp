@@ -1,6 +1,8 @@
 // tarrowin-cli on POSIX: SIGINT and SIGTERM stop the worker, SIGHUP reloads
 // its settings. The three are blocked in every thread and taken by sigwait,
-// so no handler runs in the middle of a pass.
+// so no handler runs in the middle of a pass. SIGPIPE is ignored: a reader
+// who goes away is a write that fails, which ends the worker as any other
+// failure to write does.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,6 +11,9 @@
 
 namespace tarrowin {
 namespace {
+
+// The thread that waits for the requests.
+pthread_t g_waiter;
 
 sigset_t ControlSignals() {
   sigset_t set;
@@ -26,6 +31,8 @@ ProcessId CurrentProcessId() { return static_cast<ProcessId>(getpid()); }
 CControlRequests::CControlRequests() {
   const sigset_t set = ControlSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  g_waiter = pthread_self();
 }
 
 // The signals stay blocked: one that arrives while the process ends must
@@ -41,6 +48,9 @@ ControlRequest CControlRequests::Wait() {
     return ControlRequest::kStop;
   }
 }
+
+// Sent to the waiting thread alone, so that nothing else sees it.
+void CControlRequests::RequestStop() { pthread_kill(g_waiter, SIGTERM); }
 
 std::u16string_view CControlRequests::Help() {
   return u"SIGHUP reloads the file, Ctrl+C, SIGINT or SIGTERM stops";

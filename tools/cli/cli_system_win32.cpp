@@ -46,6 +46,10 @@ ControlRequest CControlRequests::Wait() {
   return ControlRequest::kStop;
 }
 
+void CControlRequests::RequestStop() {
+  if (g_stop_requested != nullptr) SetEvent(g_stop_requested);
+}
+
 std::u16string_view CControlRequests::Help() { return u"Ctrl+C stops"; }
 
 }  // namespace tarrowin

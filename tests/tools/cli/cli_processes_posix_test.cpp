@@ -46,16 +46,21 @@ fs::path AffinityChild() {
   return testing::ThisProgramFolder() / TARROWIN_HELPERS_RELATIVE / "engine_affinity_child";
 }
 
-// tarrowin-cli started in the background, its output going to files.
+// tarrowin-cli started in the background, its output going to files, or
+// its standard output to `out_fd` where one is given.
 class CliProcess {
  public:
-  CliProcess(const fs::path& folder, const std::vector<std::string>& args)
+  CliProcess(const fs::path& folder, const std::vector<std::string>& args, int out_fd = -1)
       : out_(folder / "cli.out"), err_(folder / "cli.err") {
     std::vector<std::string> words = {fs::path(Cli()).string()};
     words.insert(words.end(), args.begin(), args.end());
     pid_ = testing_tools::SpawnProgram(std::move(words), [&](posix_spawn_file_actions_t& actions) {
-      posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                       0600);
+      if (out_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+      } else {
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+      }
       posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                        0600);
     });
@@ -246,6 +251,69 @@ TEST_F(CliProcessesTest, RunNarrowsLaterChildrenReloadsOnHangupAndEndsOnTerm) {
   }
   EXPECT_TRUE(cli.OutHasLine(ChangeLine(later, lowest_)));
   EXPECT_EQ(Lines(cli.Err()).size(), 3u) << cli.Err();
+}
+
+// A pipe that only the test holds open for reading, and the end tarrowin-cli
+// writes to; both closed on exec, so that no other child holds them.
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }
+  ~Pipe() {
+    for (const int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void Close(int end) {
+    close(fds[end]);
+    fds[end] = -1;
+  }
+  // Filled to the brim: the next write waits for a reader who never comes.
+  void Fill() {
+    const int flags = fcntl(fds[1], F_GETFL);
+    fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(fds[1], block.data(), block.size()) > 0) {
+    }
+    fcntl(fds[1], F_SETFL, flags);
+  }
+  int fds[2] = {-1, -1};
+};
+
+TEST_F(CliProcessesTest, RunReloadsNarrowsAndStopsWhileNobodyReadsItsOutput) {
+  Pipe out;
+  out.Fill();
+  WriteBytes(Rules(), Section(1, child_.name(), 1, highest_));
+  CliProcess cli(dir_.dir(), {"run", Rules().string()}, out.fds[1]);
+  out.Close(1);
+  ASSERT_TRUE(cli.WaitForErr("1 rule, a pass every 500 ms")) << cli.Err();
+  // The first pass narrows the child; its change line waits for a reader.
+  EXPECT_TRUE(PollUntil([&] { return AllThreadsOn(child_.pid(), highest_); }, kPatience));
+
+  // The worker goes on all the same: a reload is taken, and its rule for a
+  // later child is applied.
+  ChildProcess later({.helper = AffinityChild()});
+  ASSERT_TRUE(later.WaitUntilReady());
+  WriteBytes(Rules(),
+             Section(1, child_.name(), 1, highest_) + Section(2, later.name(), 1, lowest_));
+  ASSERT_TRUE(cli.Signal(SIGHUP));
+  ASSERT_TRUE(cli.WaitForErr("reloaded, 2 rules")) << cli.Err();
+  EXPECT_TRUE(PollUntil([&] { return AllThreadsOn(later.pid(), lowest_); }, kPatience));
+
+  // A stop is taken; the lines nobody read make it a failure.
+  ASSERT_TRUE(cli.Signal(SIGTERM));
+  EXPECT_EQ(cli.WaitForExit(), 1);
+  EXPECT_TRUE(cli.ErrSays("tarrowin-cli: standard output: cannot be written")) << cli.Err();
+}
+
+TEST_F(CliProcessesTest, RunEndsOfItselfWhenTheReaderOfItsOutputHasGone) {
+  // As in `run ... | head -1` once head has ended.
+  Pipe out;
+  out.Close(0);
+  WriteBytes(Rules(), Section(1, child_.name(), 1, highest_));
+  CliProcess cli(dir_.dir(), {"run", Rules().string()}, out.fds[1]);
+  out.Close(1);
+  EXPECT_EQ(cli.WaitForExit(), 1);
+  EXPECT_TRUE(cli.ErrSays("tarrowin-cli: standard output: cannot be written")) << cli.Err();
+  EXPECT_TRUE(AllThreadsOn(child_.pid(), highest_));
 }
 
 TEST_F(CliProcessesTest, APathThatIsNotUtf8IsSkipped) {

@@ -65,10 +65,12 @@ class ChildProcess {
 };
 
 // tarrowin-cli.exe started in the background without a console, its output
-// going to files. Terminated on destruction.
+// going to files, or its standard output to `out_handle` where one is given
+// (inheritable). Terminated on destruction.
 class RunningCli {
  public:
-  RunningCli(const fs::path& folder, const std::vector<std::wstring>& args)
+  RunningCli(const fs::path& folder, const std::vector<std::wstring>& args,
+             HANDLE out_handle = nullptr)
       : out_(folder / "cli.out"), err_(folder / "cli.err") {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     const auto create = [&](const fs::path& path) {
@@ -84,7 +86,7 @@ class RunningCli {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out.get();
+    startup.hStdOutput = out_handle != nullptr ? out_handle : out.get();
     startup.hStdError = err.get();
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
@@ -106,6 +108,15 @@ class RunningCli {
   RunningCli& operator=(const RunningCli&) = delete;
 
   bool started() const { return static_cast<bool>(process_); }
+  // The exit status once it has ended of itself; -1 when it did not end in
+  // time.
+  int WaitForExit() {
+    if (!process_ || WaitForSingleObject(process_.get(), 60000) != WAIT_OBJECT_0) return -1;
+    DWORD status = 0;
+    GetExitCodeProcess(process_.get(), &status);
+    process_.reset();
+    return static_cast<int>(status);
+  }
   std::string Out() const { return testing_files::ReadBytes(out_); }
   std::string Err() const { return testing_files::ReadBytes(err_); }
 
@@ -221,6 +232,23 @@ TEST_F(CliWin32ProcessesTest, RunSaysHowItLearnsOfNewProcesses) {
       err.find("1 rule, a pass every 500 ms; new processes: event trace; ") != std::string::npos ||
       err.find("1 rule, a pass every 500 ms; new processes: every 500 ms (") != std::string::npos)
       << err;
+}
+
+// As in `run ... | more` once more has ended: the change line cannot be
+// written, and run ends as for any failure to write its output.
+TEST_F(CliWin32ProcessesTest, RunEndsOfItselfWhenTheReaderOfItsOutputHasGone) {
+  WriteBytes(Rules(), Section(1, Utf8(child_.path()), 1, highest_));
+  HANDLE read_end = nullptr, write_end = nullptr;
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
+  CloseHandle(read_end);
+  const UniqueHandle out(write_end);
+  RunningCli cli(dir_.dir(), {L"run", Rules().wstring()}, out.get());
+  ASSERT_TRUE(cli.started());
+  EXPECT_EQ(cli.WaitForExit(), 1);
+  EXPECT_NE(cli.Err().find("tarrowin-cli: standard output: cannot be written"), std::string::npos)
+      << cli.Err();
+  EXPECT_EQ(MasksOf(child_.process()).process, highest_);
 }
 
 }  // namespace
