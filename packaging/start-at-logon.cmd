@@ -43,6 +43,21 @@ rem administrator; fltmc answers only to one.
 fltmc >nul 2>&1
 if %errorlevel% neq 0 goto not_admin
 
+rem icacls names each account in this Windows' language: the Administrators
+rem group is "VORDEFINIERT\Administratoren" on a German one. PowerShell
+rem tells those names from the SIDs, which are the same everywhere: SYSTEM
+rem (S-1-5-18), the Administrators group (S-1-5-32-544) and TrustedInstaller.
+rem Both print in the console's code page, in which "for /f" reads both. A
+rem name of other characters than letters, digits, blanks, ".", "-" and one
+rem "\" is left out, so that none can change what the lines below do with
+rem it. Without PowerShell only the English names count.
+set acl_names="NT AUTHORITY\SYSTEM" "BUILTIN\Administrators" "NT SERVICE\TrustedInstaller"
+set "acl_told=0"
+for /f "delims=" %%n in ('powershell -NoProfile -NonInteractive -Command "foreach ($s in 'S-1-5-18', 'S-1-5-32-544', 'S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464') { try { $n = (New-Object System.Security.Principal.SecurityIdentifier $s).Translate([System.Security.Principal.NTAccount]).Value; if ($n -match '^[\w .-]+\\[\w .-]+$') { $n } } catch {} }" 2^>nul') do (
+  set "acl_name=%%n"
+  call :acl_add_name
+)
+
 rem The program and its folder must not take changes from anyone but
 rem administrators, SYSTEM and TrustedInstaller: no writing, deleting, new
 rem files (a DLL or a tarrowin.exe.local folder beside it is loaded too),
@@ -121,6 +136,12 @@ if defined acl_bad set "result=bad"
 endlocal & set "acl_result=%result%"
 exit /b 0
 
+rem acl_add_name: adds acl_name, as PowerShell told it, to acl_names.
+:acl_add_name
+set acl_names=%acl_names% "%acl_name%"
+set /a acl_told+=1
+exit /b 0
+
 rem acl_entry: one line of icacls's answer, as Microsoft documents it:
 rem   PATH PRINCIPAL:(FLAGS)...(RIGHTS)   then   <blanks>PRINCIPAL:(...)...
 rem and a closing count line. The principal ends at the first ":(" (neither
@@ -132,12 +153,9 @@ rem acl_bad for one that lets someone else change the object.
 set "acl_rest=%acl_line:*:(=%"
 if "%acl_rest%"=="%acl_line%" exit /b 0
 set "acl_seen=1"
-set "acl_probe=%acl_line: NT AUTHORITY\SYSTEM:(=%"
-if not "%acl_probe%"=="%acl_line%" exit /b 0
-set "acl_probe=%acl_line: BUILTIN\Administrators:(=%"
-if not "%acl_probe%"=="%acl_line%" exit /b 0
-set "acl_probe=%acl_line: NT SERVICE\TrustedInstaller:(=%"
-if not "%acl_probe%"=="%acl_line%" exit /b 0
+set "acl_own="
+for %%n in (%acl_names%) do call :acl_own_entry "%%~n"
+if defined acl_own exit /b 0
 set "acl_words=(%acl_rest%"
 set "acl_words=%acl_words:(= %"
 set "acl_words=%acl_words:)= %"
@@ -146,6 +164,14 @@ for %%t in (%acl_words%) do (
   if /i "%%t"=="DENY" exit /b 0
 )
 for %%t in (%acl_words%) do for %%r in (%acl_rights%) do if /i "%%t"=="%%r" set "acl_bad=1"
+exit /b 0
+
+rem acl_own_entry NAME: acl_own becomes 1 when acl_line is an entry of NAME,
+rem one of the names of SYSTEM, Administrators and TrustedInstaller. "call"
+rem expands the line after NAME is in place.
+:acl_own_entry
+call set "acl_probe=%%acl_line: %~1:(=%%"
+if not "%acl_probe%"=="%acl_line%" set "acl_own=1"
 exit /b 0
 
 :usage
@@ -177,6 +203,10 @@ echo   "%acl_path%" 1>&2
 echo as icacls shows. Tarrowin would run from there with administrator rights: 1>&2
 echo whoever can replace tarrowin.exe, or put a DLL beside it, would run their own 1>&2
 echo code as administrator at the next logon. 1>&2
+if %acl_told% geq 3 goto acl_advice
+echo Note: PowerShell could not tell what this Windows calls SYSTEM, the 1>&2
+echo Administrators group and TrustedInstaller, so only their English names count 1>&2
+echo here: "NT AUTHORITY\SYSTEM", "BUILTIN\Administrators", "NT SERVICE\TrustedInstaller". 1>&2
 goto acl_advice
 :acl_unknown
 echo start-at-logon: icacls did not show who may change 1>&2

@@ -39,8 +39,11 @@ trap cleanup EXIT
 
 passed=0
 failures=0
+# Logon script runs made again, and the first line of the last one lost.
+repeated=0
+lost=""
 check() {  # check DESCRIPTION COMMAND...: one named check
-  local what=$1
+  local what=$1 before=$repeated
   shift
   if "$@" >"$work/check.log" 2>&1; then
     passed=$((passed + 1))
@@ -49,6 +52,7 @@ check() {  # check DESCRIPTION COMMAND...: one named check
     echo "FAILED: $what"
     sed 's/^/    /' "$work/check.log" | tail -n 30
   fi
+  [ "$repeated" = "$before" ] || echo "again: $what (Wine's cmd lost a command's output: $lost)"
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win64/CMakeCache.txt)
@@ -264,6 +268,14 @@ check "x64 MSI: nothing left after the bitness change" nothing_left
 # --- The logon scripts ------------------------------------------------------
 
 echo "packages: the logon scripts"
+# A program of the prefix runs all through these checks (cmd reading from a
+# pipe held open here), so that its Wine server and services never start
+# again between runs: a program started while they start up fails now and
+# then (Wine's cmd then reports its own "CMD.EXE /C ..." as not recognised),
+# and each such start costs seconds.
+mkfifo "$work/keep"
+wine cmd <"$work/keep" >/dev/null 2>&1 &
+exec 9>"$work/keep"
 stop="$work/zip-win64/stop-at-logon.cmd"
 check "stop-at-logon.cmd: schtasks /Delete of the task" \
   grep -q '^schtasks /Delete /TN Tarrowin /F' "$stop"
@@ -296,22 +308,41 @@ acl_block() {  # acl_block PATH ENTRY...
   shift
   local entry
   for entry in "$@"; do printf '%s%s\n' "$pad" "$entry"; done
-  printf '\nSuccessfully processed 1 files; Failed processing 0 files\n'
+  printf '\n%s\n' "${count_line[$acl_language]}"
 }
+# The answers in the language of an English (en) or a German (de) Windows:
+# German names SYSTEM "NT-AUTORITÄT\SYSTEM" and Administrators
+# "VORDEFINIERT\Administratoren"; TrustedInstaller keeps its name.
+acl_language=en
+declare -A count_line=(
+  [en]='Successfully processed 1 files; Failed processing 0 files'
+  [de]='1 Dateien erfolgreich verarbeitet, bei 0 Dateien ist ein Verarbeitungsfehler aufgetreten.')
 # As under Program Files: only TrustedInstaller, SYSTEM and Administrators
 # may change anything; inherit-only and deny entries change nothing here.
-admin_only=('NT SERVICE\TrustedInstaller:(I)(F)' 'NT SERVICE\TrustedInstaller:(I)(CI)(IO)(F)'
-            'NT AUTHORITY\SYSTEM:(I)(M)' 'NT AUTHORITY\SYSTEM:(I)(OI)(CI)(IO)(F)'
-            'BUILTIN\Administrators:(I)(M)' 'BUILTIN\Administrators:(I)(OI)(CI)(IO)(F)'
-            'BUILTIN\Users:(I)(RX)' 'BUILTIN\Users:(I)(OI)(CI)(IO)(GR,GE)'
-            'CREATOR OWNER:(I)(OI)(CI)(IO)(F)'
-            'APPLICATION PACKAGE AUTHORITY\ALL APPLICATION PACKAGES:(I)(RX)'
-            'Everyone:(DENY)(WD,AD,DC)')
+admin_only_en=('NT SERVICE\TrustedInstaller:(I)(F)' 'NT SERVICE\TrustedInstaller:(I)(CI)(IO)(F)'
+               'NT AUTHORITY\SYSTEM:(I)(M)' 'NT AUTHORITY\SYSTEM:(I)(OI)(CI)(IO)(F)'
+               'BUILTIN\Administrators:(I)(M)' 'BUILTIN\Administrators:(I)(OI)(CI)(IO)(F)'
+               'BUILTIN\Users:(I)(RX)' 'BUILTIN\Users:(I)(OI)(CI)(IO)(GR,GE)'
+               'CREATOR OWNER:(I)(OI)(CI)(IO)(F)'
+               'APPLICATION PACKAGE AUTHORITY\ALL APPLICATION PACKAGES:(I)(RX)'
+               'Everyone:(DENY)(WD,AD,DC)')
+admin_only_de=('NT SERVICE\TrustedInstaller:(I)(F)' 'NT SERVICE\TrustedInstaller:(I)(CI)(IO)(F)'
+               'NT-AUTORITÄT\SYSTEM:(I)(M)' 'NT-AUTORITÄT\SYSTEM:(I)(OI)(CI)(IO)(F)'
+               'VORDEFINIERT\Administratoren:(I)(M)' 'VORDEFINIERT\Administratoren:(I)(OI)(CI)(IO)(F)'
+               'VORDEFINIERT\Benutzer:(I)(RX)' 'VORDEFINIERT\Benutzer:(I)(OI)(CI)(IO)(GR,GE)'
+               'ERSTELLER-BESITZER:(I)(OI)(CI)(IO)(F)'
+               'ZERTIFIZIERUNGSSTELLE FÜR ANWENDUNGSPAKETE\ALLE ANWENDUNGSPAKETE:(I)(RX)'
+               'Jeder:(DENY)(WD,AD,DC)')
 # As at C:\: every user may make folders there, which replaces nothing.
-root_entries=('BUILTIN\Administrators:(OI)(CI)(F)' 'NT AUTHORITY\SYSTEM:(OI)(CI)(F)'
-              'BUILTIN\Users:(OI)(CI)(RX)' 'NT AUTHORITY\Authenticated Users:(OI)(CI)(IO)(M)'
-              'NT AUTHORITY\Authenticated Users:(AD)'
-              'Mandatory Label\High Mandatory Level:(OI)(NP)(IO)(NW)')
+root_entries_en=('BUILTIN\Administrators:(OI)(CI)(F)' 'NT AUTHORITY\SYSTEM:(OI)(CI)(F)'
+                 'BUILTIN\Users:(OI)(CI)(RX)' 'NT AUTHORITY\Authenticated Users:(OI)(CI)(IO)(M)'
+                 'NT AUTHORITY\Authenticated Users:(AD)'
+                 'Mandatory Label\High Mandatory Level:(OI)(NP)(IO)(NW)')
+root_entries_de=('VORDEFINIERT\Administratoren:(OI)(CI)(F)' 'NT-AUTORITÄT\SYSTEM:(OI)(CI)(F)'
+                 'VORDEFINIERT\Benutzer:(OI)(CI)(RX)'
+                 'NT-AUTORITÄT\Authentifizierte Benutzer:(OI)(CI)(IO)(M)'
+                 'NT-AUTORITÄT\Authentifizierte Benutzer:(AD)'
+                 'Verbindliche Beschriftung\Hohe Verbindlichkeitsstufe:(OI)(NP)(IO)(NW)')
 # The program, its folder and every folder above it, in the order checked.
 acl_chain=("$exe_w")
 p=${exe_w%\\*}
@@ -322,9 +353,10 @@ while :; do
   p=${p%\\*}
 done
 # write_acls [PATH ENTRY]: every object as admin_only (the root as
-# root_entries), PATH with ENTRY as well.
+# root_entries) in acl_language, PATH with ENTRY as well.
 write_acls() {
   local object entries
+  local -n admin_only="admin_only_$acl_language" root_entries="root_entries_$acl_language"
   : >"$acl_replies"
   for object in "${acl_chain[@]}"; do
     if [[ $object == ?:\\ ]]; then entries=("${root_entries[@]}"); else entries=("${admin_only[@]}"); fi
@@ -332,13 +364,31 @@ write_acls() {
     acl_block "$object" "${entries[@]}" >>"$acl_replies"
   done
 }
-# icacls_lines [PATH]: the record's icacls lines up to PATH (all without).
+# icacls_lines [PATH]: the record's lines of the names' translation, then
+# of icacls up to PATH (all without).
 icacls_lines() {
   local object
+  printf '%s\n' "$translate"
   for object in "${acl_chain[@]}"; do
     printf 'icacls\t%s\n' "$object"
     [ "$object" = "${1:-}" ] && break
   done
+}
+
+# lost_for_output [ENV=VALUE...]: whether Wine's cmd lost, in the last run,
+# what a "for /f" command printed. With its server kept running Wine 8
+# still does so now and then (here once in about 750 script runs; nothing
+# in the scripts or the stand-ins changes it): it cannot start the command
+# ("CMD.EXE /C COMMAND" not recognised), or the command's output never
+# reaches the script, which then says that icacls showed nothing although
+# the stand-in answers for every object, or that PowerShell told no names
+# although the stand-in tells them. Such a run is made once more; a fault
+# of the scripts fails both times.
+lost_for_output() {
+  grep -q 'CMD\.EXE /C ' "$work/script.out" && return 0
+  [ -s "$acl_replies" ] && grep -q 'icacls did not show' "$work/script.out" && return 0
+  [[ " $* " == *' TARROWIN_REPLY_POWERSHELL='* ]] &&
+    grep -q 'PowerShell could not tell' "$work/script.out"
 }
 
 # run_script SCRIPT EXPECTED-EXIT EXPECTED-RECORD [ENV=VALUE...] -- ARGS:
@@ -354,11 +404,19 @@ run_script() {
   shift
   printf '@cd /d "%s"\r\n@"%s" %s\r\n' \
     "$rules_w" "$script" "$*" >"$work/drive.cmd"
-  rm -f "$record"
-  local got_exit=0
-  env "${envs[@]}" WINEPATH="$(winpath "$work/stubs")" TARROWIN_RECORD="$(winpath "$record")" \
-    TARROWIN_REPLY_ICACLS="$(winpath "$acl_replies")" \
-    timeout 120 wine cmd /c "$(winpath "$work/drive.cmd")" >"$work/script.out" 2>&1 || got_exit=$?
+  local got_exit attempt
+  for attempt in 1 2; do
+    rm -f "$record"
+    got_exit=0
+    env "${envs[@]}" WINEPATH="$(winpath "$work/stubs")" TARROWIN_RECORD="$(winpath "$record")" \
+      TARROWIN_REPLY_ICACLS="$(winpath "$acl_replies")" \
+      timeout 120 wine cmd /c "$(winpath "$work/drive.cmd")" >"$work/script.out" 2>&1 || got_exit=$?
+    [ "$attempt" = 1 ] && lost_for_output "${envs[@]}" || break
+    repeated=$((repeated + 1))
+    lost=$(tr -d '\r' <"$work/script.out" | head -n 1)
+    echo "Wine's cmd lost what a \"for /f\" command printed; once more. Output:"
+    tr -d '\r' <"$work/script.out"
+  done
   echo "exit $got_exit; output:"
   tr -d '\r' <"$work/script.out"
   local got_record=""
@@ -377,8 +435,15 @@ T=$'\t'
 start_w=$(winpath "$folder/start-at-logon.cmd")
 stop_w=$(winpath "$folder/stop-at-logon.cmd")
 # What the stand-ins must be given, stated here and not read from the
-# scripts: the objects whose permissions are read, the task for this user,
-# and its settings.
+# scripts: the names that this Windows gives SYSTEM, the Administrators
+# group and TrustedInstaller, asked of PowerShell before any permission is
+# read; the objects whose permissions are read; the task for this user and
+# its settings.
+ask_names=$(cat <<'EOF'
+foreach ($s in 'S-1-5-18', 'S-1-5-32-544', 'S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464') { try { $n = (New-Object System.Security.Principal.SecurityIdentifier $s).Translate([System.Security.Principal.NTAccount]).Value; if ($n -match '^[\w .-]+\\[\w .-]+$') { $n } } catch {} }
+EOF
+)
+translate="powershell${T}-NoProfile${T}-NonInteractive${T}-Command${T}$ask_names"
 checked=$(icacls_lines)
 create="schtasks${T}/Create${T}/TN${T}Tarrowin${T}/SC${T}ONLOGON${T}/RL${T}HIGHEST${T}/RU${T}$task_user${T}/IT${T}/F${T}/TR"
 # Normal priority (4; tasks get 7, below normal), no time limit, battery
@@ -447,10 +512,12 @@ $lift" TARROWIN_EXIT_POWERSHELL=1 -- '"rules (1).ini"'
 # at the first such object.
 folder_w=${acl_chain[1]}
 parent_w=${acl_chain[2]}
-refused_for() {  # refused_for PATH ENTRY: the start is refused at PATH
-  write_acls "$1" "$2"
+refused_for() {  # refused_for PATH ENTRY [ENV=VALUE...]: the start is refused at PATH
+  local path=$1 entry=$2
+  shift 2
+  write_acls "$path" "$entry"
   run_script_noting 'users other than administrators can change' "$start_w" 1 "fltmc
-$(icacls_lines "$1")" -- '"rules (1).ini"'
+$(icacls_lines "$path")" "$@" -- '"rules (1).ini"'
 }
 check "start-at-logon: refuses a program the user may change" \
   refused_for "$exe_w" "$task_user:(F)"
@@ -472,10 +539,47 @@ check "start-at-logon: a folder above where users may only add files is no risk"
 $checked
 $create${T}\"$exe_w\" \"$ini_w\" normal
 $lift" -- '"rules (1).ini"'
+
+# A German Windows: icacls shows German names, which PowerShell tells. The
+# stand-ins print them in the console's code page there (850, OEM), as
+# icacls and PowerShell do, and Wine's cmd reads them in through "for /f".
+de_env=(LOCPATH="$(tarrowin_locale_dir de_DE.UTF-8)" LANG=de_DE.UTF-8)
+names_de="$work/names-de.txt"
+printf '>*\nNT-AUTORITÄT\\SYSTEM\nVORDEFINIERT\\Administratoren\nNT SERVICE\\TrustedInstaller\n' \
+  >"$names_de"
+tells_names=(TARROWIN_REPLY_POWERSHELL="$(winpath "$names_de")")
+acl_language=de
+write_acls
+prints_code_page_850() {
+  env "${de_env[@]}" TARROWIN_REPLY_ICACLS="$(winpath "$acl_replies")" \
+    timeout 120 wine "$work/stubs/icacls.exe" "$exe_w" >"$work/icacls.out" 2>/dev/null
+  od -c "$work/icacls.out" | head -n 4
+  LC_ALL=C grep -q $'NT-AUTORIT\x8eT' "$work/icacls.out"
+}
+check "German Windows: the icacls stand-in prints \"NT-AUTORITÄT\" in code page 850" \
+  prints_code_page_850
+check "start-at-logon: German Windows, a program only administrators may change" \
+  run_script "$start_w" 0 "fltmc
+$checked
+$create${T}\"$exe_w\" \"$ini_w\" normal
+$lift" "${de_env[@]}" "${tells_names[@]}" -- '"rules (1).ini"'
+check "start-at-logon: German Windows, refuses a program every user may write" \
+  refused_for "$exe_w" 'VORDEFINIERT\Benutzer:(I)(W)' "${de_env[@]}" "${tells_names[@]}"
+check "start-at-logon: German Windows, refuses a folder where every user may change files" \
+  refused_for "$folder_w" 'NT-AUTORITÄT\Authentifizierte Benutzer:(I)(M)' "${de_env[@]}" \
+  "${tells_names[@]}"
+write_acls
+check "start-at-logon: German Windows, only the English names count when PowerShell fails" \
+  run_script_noting 'only their English names' "$start_w" 1 "fltmc
+$(icacls_lines "$exe_w")" "${de_env[@]}" TARROWIN_EXIT_POWERSHELL=1 -- '"rules (1).ini"'
+acl_language=en
+write_acls
+
 # Wine's icacls answers nothing: unknown permissions are no permission.
 : >"$acl_replies"
 check "start-at-logon: refuses when icacls shows nothing" \
   run_script_noting 'icacls did not show' "$start_w" 1 "fltmc
+$translate
 icacls${T}$exe_w" -- '"rules (1).ini"'
 write_acls
 
@@ -489,6 +593,9 @@ schtasks${T}/Query${T}/TN${T}Tarrowin" TARROWIN_EXIT_SCHTASKS=1 --
 check "stop-at-logon: refuses without administrator rights" \
   run_script "$stop_w" 1 "fltmc" TARROWIN_EXIT_FLTMC=5 --
 check "stop-at-logon: usage for an argument" run_script "$stop_w" 2 "" -- now
+exec 9>&-
 
+[ "$repeated" = 0 ] ||
+  echo "packages: $repeated logon script runs made again: Wine's cmd lost a command's output"
 echo "packages: $passed checks passed, $failures failed"
 [ "$failures" -eq 0 ]

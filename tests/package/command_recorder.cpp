@@ -84,13 +84,16 @@ std::wstring ReplyFor(const std::wstring& replies, const std::wstring& key) {
   return found.empty() ? fallback : found;
 }
 
+// A console's code page is the OEM one unless changed; without a console
+// (as under Wine, run from a shell) the OEM code page stands in for it.
 void Print(const std::wstring& text) {
   if (text.empty()) return;
-  const int size = WideCharToMultiByte(GetConsoleOutputCP(), 0, text.data(),
-                                       static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const UINT codePage = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetOEMCP();
+  const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(GetConsoleOutputCP(), 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written,
             nullptr);
