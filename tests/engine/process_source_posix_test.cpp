@@ -160,6 +160,11 @@ TEST(PosixProcessSourceTest, AnIdThatPassedToAnotherProcessIsNotOpenedForTheFirs
   ASSERT_EQ(MakeSystemProcessSource()->OpenAffinity(told), 1);
   EXPECT_NE(told.StartTime, 0u);
   first.reset();  // ended and reaped: its id is free
+  // A start time counts the clock's ticks, so a process started in the
+  // first one's tick cannot be told from it. Ids come round again only
+  // after the whole id space, far more than a tick; here the kernel is made
+  // to give the id at once, so wait the tick out first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * 1000 / sysconf(_SC_CLK_TCK) + 1));
 
   std::optional<ChildProcess> second;
   for (int attempt = 0; attempt < 50 && !(second && second->pid() == pid); ++attempt) {
