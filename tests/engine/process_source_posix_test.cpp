@@ -25,23 +25,15 @@
 #include "engine/cpu_limit_thread.h"
 #include "engine/process_source.h"
 #include "tests/engine/child_process_posix.h"
+#include "tests/engine/process_by_id.h"
 #include "tests/engine/processor_set_print.h"
 #include "tests/engine/test_sync.h"
 
 namespace tarrowin {
 namespace {
 
-// Reads the path of whichever process has the id now.
-std::size_t ReadPathOf(IProcessSource& source, ProcessId id, char16_t* path, std::size_t capacity) {
-  ProcessIdentity process{id, 0};
-  return source.ReadPath(process, path, capacity);
-}
-
-// Opens whichever process has the id now.
-int OpenAffinityOf(IProcessSource& source, ProcessId id) {
-  ProcessIdentity process{id, 0};
-  return source.OpenAffinity(process);
-}
+using testing::OpenAffinityOf;
+using testing::ReadPathOf;
 
 namespace fs = std::filesystem;
 using testing::AffinityOf;
@@ -299,6 +291,22 @@ TEST(PosixCpusetTest, AProcessIsJudgedWithinItsCpuset) {
   EXPECT_EQ(AffinityOf(child.pid()), 1u << highest);
 }
 
+// The processors a child may use, with the lowest and the highest of them;
+// none when it may not use all of at least two processors of this test.
+struct ChildProcessors {
+  std::uint32_t all;
+  std::uint32_t lowest;
+  std::uint32_t highest;
+};
+
+std::optional<ChildProcessors> ProcessorsOf(const ChildProcess& child) {
+  const std::uint32_t all = AffinityOf(child.pid());
+  if (CountBits(all) < 2 || all != AffinityOf(0)) return std::nullopt;
+  return ChildProcessors{all, all & (0u - all), 1u << (31 - std::countl_zero(all))};
+}
+
+constexpr const char* kNeedsTwoProcessors = "the child may not use all of at least two processors";
+
 struct RuleCase {
   const char* name;
   bool full_path;
@@ -313,11 +321,10 @@ TEST_P(PosixEnforcementTest, OnePassNarrowsEveryThreadAndTheNextLeavesThem) {
   const RuleCase& c = GetParam();
   ChildProcess child({.helper = Helper("engine_affinity_child")});
   ASSERT_TRUE(child.WaitUntilReady());
-  const std::uint32_t before = AffinityOf(child.pid());
-  if (CountBits(before) < 2 || before != AffinityOf(0)) {
-    GTEST_SKIP() << "the child may not use all of at least two processors";
-  }
-  const std::uint32_t highest = 1u << (31 - std::countl_zero(before));
+  const auto processors = ProcessorsOf(child);
+  if (!processors) GTEST_SKIP() << kNeedsTwoProcessors;
+  const std::uint32_t before = processors->all;
+  const std::uint32_t highest = processors->highest;
 
   CCPULimitThread engine;
   const std::string name = c.full_path ? child.path().string() : child.name();
@@ -344,10 +351,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, PosixEnforcementTest,
 TEST(PosixPatternTest, FolderPatternInOtherCaseNarrowsTheChild) {
   ChildProcess child({.helper = Helper("engine_affinity_child")});
   ASSERT_TRUE(child.WaitUntilReady());
-  const std::uint32_t before = AffinityOf(child.pid());
-  if (CountBits(before) < 2 || before != AffinityOf(0)) {
-    GTEST_SKIP() << "the child may not use all of at least two processors";
-  }
+  const auto processors = ProcessorsOf(child);
+  if (!processors) GTEST_SKIP() << kNeedsTwoProcessors;
   std::string pattern = child.path().parent_path().string() + "/*";
   for (char& c : pattern) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   CCPULimitThread engine;
@@ -363,9 +368,9 @@ class PosixThreadsTest : public ::testing::Test {
   // The engine with one rule for `child` and the processor it narrows to;
   // false when the child may not use at least two processors.
   bool Prepare(const ChildProcess& child) {
-    const std::uint32_t before = AffinityOf(child.pid());
-    if (CountBits(before) < 2 || before != AffinityOf(0)) return false;
-    target_ = 1u << (31 - std::countl_zero(before));
+    const auto processors = ProcessorsOf(child);
+    if (!processors) return false;
+    target_ = processors->highest;
     engine_.SetRules(std::vector<LimitRule>{{Utf16(child.name()), 1, target_}});
     return true;
   }
@@ -388,7 +393,7 @@ TEST_F(PosixThreadsTest, ThreadsStartedInALoopEndInsideTheMask) {
   // 200 microseconds: threads appear while the pass narrows the process.
   ChildProcess child({.helper = Helper("engine_thread_child"), .args = {"8", "200"}});
   ASSERT_TRUE(child.WaitUntilReady(4));
-  if (!Prepare(child)) GTEST_SKIP() << "the child may not use all of at least two processors";
+  if (!Prepare(child)) GTEST_SKIP() << kNeedsTwoProcessors;
   EXPECT_TRUE(PassUntilInside(child.pid()));
   // New threads inherit the mask: with no further pass, none leaves it.
   for (int look = 0; look < 50; ++look) {
@@ -400,7 +405,7 @@ TEST_F(PosixThreadsTest, ThreadsStartedInALoopEndInsideTheMask) {
 TEST_F(PosixThreadsTest, AThreadThatWidensItselfIsNarrowedByTheNextPass) {
   ChildProcess child({.helper = Helper("engine_thread_child"), .args = {"0"}});
   ASSERT_TRUE(child.WaitUntilReady(2));
-  if (!Prepare(child)) GTEST_SKIP() << "the child may not use all of at least two processors";
+  if (!Prepare(child)) GTEST_SKIP() << kNeedsTwoProcessors;
   engine_.EnforcePass();
   ASSERT_EQ(ThreadsOutside(child.pid(), target_), 0);
   // The thread that reads commands, not the main one, widens itself again.
@@ -431,12 +436,11 @@ TEST_P(PosixPathTest, PathIsReadWholeOrNotAtAll) {
   options.helper = Helper("engine_affinity_child");
   ChildProcess child(options);
   ASSERT_TRUE(child.WaitUntilReady());
-  const std::uint32_t before = AffinityOf(child.pid());
-  if (CountBits(before) < 2 || before != AffinityOf(0)) {
-    GTEST_SKIP() << "the child may not use all of at least two processors";
-  }
-  const std::uint32_t highest = 1u << (31 - std::countl_zero(before));
-  const std::uint32_t lowest = before & (0u - before);
+  const auto processors = ProcessorsOf(child);
+  if (!processors) GTEST_SKIP() << kNeedsTwoProcessors;
+  const std::uint32_t before = processors->all;
+  const std::uint32_t highest = processors->highest;
+  const std::uint32_t lowest = processors->lowest;
 
   const auto source = MakeSystemProcessSource();
   char16_t path[CCPULimitThread::kPathCapacity];
@@ -490,12 +494,10 @@ TEST_P(PosixDeletedProgramTest, KeepsItsPathUnlessItsNameSaysSo) {
   const DeletedCase& c = GetParam();
   ChildProcess child({.helper = Helper("engine_affinity_child"), .suffix = c.suffix});
   ASSERT_TRUE(child.WaitUntilReady());
-  const std::uint32_t before = AffinityOf(child.pid());
-  if (CountBits(before) < 2 || before != AffinityOf(0)) {
-    GTEST_SKIP() << "the child may not use all of at least two processors";
-  }
-  const std::uint32_t highest = 1u << (31 - std::countl_zero(before));
-  const std::uint32_t lowest = before & (0u - before);
+  const auto processors = ProcessorsOf(child);
+  if (!processors) GTEST_SKIP() << kNeedsTwoProcessors;
+  const std::uint32_t highest = processors->highest;
+  const std::uint32_t lowest = processors->lowest;
   if (c.deleted) {
     ASSERT_TRUE(fs::remove(child.path()));
   }

@@ -13,6 +13,7 @@
 #include "engine/process_source_win32.h"
 #include "engine/processor_groups.h"
 #include "tests/engine/fake_process_calls_win32.h"
+#include "tests/engine/process_by_id.h"
 #include "tests/engine/processor_set_print.h"
 
 namespace tarrowin {
@@ -23,11 +24,7 @@ using testing::FakeWin32System;
 
 constexpr DWORD kId = 4242;
 
-// Opens whichever process has the id now.
-int OpenAffinityOf(IProcessSource& source, ProcessId id) {
-  ProcessIdentity process{id, 0};
-  return source.OpenAffinity(process);
-}
+using testing::OpenAffinityOf;
 
 TEST(IdentityTest, ALaterProcessOfTheIdIsNeitherReadNorOpened) {
   // The process listed was created at 5; its id now names one created at 9.

@@ -21,23 +21,15 @@
 #include "engine/process_source.h"
 #include "engine/win32_handle.h"
 #include "tests/engine/child_process_win32.h"
+#include "tests/engine/process_by_id.h"
 #include "tests/engine/processor_set_print.h"
 #include "tests/engine/test_sync.h"
 
 namespace tarrowin {
 namespace {
 
-// Reads the path of whichever process has the id now.
-std::size_t ReadPathOf(IProcessSource& source, ProcessId id, char16_t* path, std::size_t capacity) {
-  ProcessIdentity process{id, 0};
-  return source.ReadPath(process, path, capacity);
-}
-
-// Opens whichever process has the id now.
-int OpenAffinityOf(IProcessSource& source, ProcessId id) {
-  ProcessIdentity process{id, 0};
-  return source.OpenAffinity(process);
-}
+using testing::OpenAffinityOf;
+using testing::ReadPathOf;
 
 using testing::Masks;
 using testing::MasksOf;
