@@ -381,6 +381,16 @@ TEST_F(CliProcessesTest, ShowOnAHybridMachineDrawsFromEachRulesClass) {
   EXPECT_TRUE(AllThreadsOn(child_.pid(), system_));
 }
 
+// The program as a file the user nobody may run: the build's own may lie
+// below a folder that only its owner may enter (a clone made with mktemp -d).
+std::string CopyOfCliIn(const fs::path& dir) {
+  const fs::path copy = dir / "tarrowin-cli";
+  fs::copy_file(fs::path(Cli()), copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return copy.string();
+}
+
 // A file the user may not read. Root reads every file, so as root the
 // program runs as the user "nobody" (65534).
 TEST(CliUnreadableFileTest, SaysTheFileCannotBeRead) {
@@ -391,7 +401,7 @@ TEST(CliUnreadableFileTest, SaysTheFileCannotBeRead) {
   fs::permissions(dir.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
   const fs::path out = dir.dir() / "out", err = dir.dir() / "err";
-  const std::string cli = fs::path(Cli()).string();
+  const std::string cli = CopyOfCliIn(dir.dir());
   const pid_t pid = fork();
   if (pid == 0) {
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -437,7 +447,7 @@ TEST(CliNewProcessesTest, RunSaysHowItLearnsOfNewProcesses) {
   }
 
   const fs::path err = dir.dir() / "nobody.err";
-  const std::string cli = fs::path(Cli()).string();
+  const std::string cli = CopyOfCliIn(dir.dir());
   const pid_t pid = fork();
   if (pid == 0) {
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
